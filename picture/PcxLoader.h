@@ -1,0 +1,12 @@
+// PcxLoader.h — decodes a 16-colour planar PCX picture straight into the graphics screen and gives
+// palette entries 1 to 14 the header's colours.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Loads the picture `name` onto the graphics screen (already started). Gives 0 when the picture
+// is shown in its colours; otherwise the I/O code of opening the file or reading its header (100
+// for a file shorter than the header, 11 for a header beyond the limits: 1 to 4 planes, 1 to 81
+// bytes per plane line, Ymax not below Ymin), and then screen and palette are untouched.
+uint16_t LoadPcxPicture(std::string_view name);

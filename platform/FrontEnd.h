@@ -1,0 +1,31 @@
+// FrontEnd.h — the one seam between the emulated PC and what shows it and feeds it input: an SDL
+// window, a test script, or nothing. The platform calls it whenever the program waits or polls.
+#pragma once
+
+#include <cstdint>
+
+struct FrontEnd {
+    virtual ~FrontEnd() = default;
+
+    // A poll (KeyWaiting, MouseStatus, a key read that finds a key): deliver the input that is due
+    // into Pc.keyboard and Pc.mouse, and show the screen if it changed. Never blocks for long.
+    virtual void Poll() = 0;
+
+    // The program blocks for a key and none is queued: return once input may have arrived. A
+    // script with nothing left ends the run with a test failure here instead of hanging.
+    virtual void WaitForInput() = 0;
+
+    // WaitMilliseconds: let n milliseconds pass in real time (the window) or not at all (the
+    // script), keeping the screen shown and input gathered. The platform advances Pc.clockMs.
+    virtual void Sleep(unsigned milliseconds) = 0;
+};
+
+// Attaches the front end (null for none); the machine keeps the pointer, not ownership.
+void AttachFrontEnd(FrontEnd* frontEnd);
+
+// Renders what the screen shows as RGB pixels into `out` (at least 640*480*3 bytes): 640x400 for
+// the text screen, 640x480 for graphics; blinkOn shows the text cursor.
+void RenderScreen(unsigned char* out, int& width, int& height, bool blinkOn);
+
+// Saves what RenderScreen gives as a PNG file; false on failure.
+bool SaveScreenPng(const char* path);

@@ -1,0 +1,35 @@
+// Machine.cpp — the program-wide emulated PC and its power-on state.
+#include "platform/Machine.h"
+
+#include "platform/Devices.h"
+#include "platform/FrontEnd.h"
+
+Machine Pc;
+
+void ResetMachine() {
+    Pc.keyboard = KeyboardState{};
+    Pc.mouse = MouseDevice{};
+    Pc.ioResult = 0;
+    Pc.clockMs = 0;
+    Pc.frontEnd = nullptr;
+    Pc.consoleLog.clear();
+    ResetVgaDevice();
+    ResetTextDevice();
+    ResetDiskDevice();
+    ScreenChanged();
+}
+
+void AttachFrontEnd(FrontEnd* frontEnd) { Pc.frontEnd = frontEnd; }
+
+void KeyboardAddKey(uint8_t character, uint8_t scanCode) {
+    Pc.keyboard.codes.push_back(character);
+    if (character == 0) Pc.keyboard.codes.push_back(scanCode);
+}
+
+void MouseSetState(uint16_t buttons, int column, int row) {
+    Pc.mouse.buttons = buttons;
+    Pc.mouse.column = static_cast<int16_t>(column);
+    Pc.mouse.row = static_cast<int16_t>(row);
+}
+
+void RequestBreak() { Pc.keyboard.breakRequested = true; }

@@ -1,0 +1,115 @@
+// Machine.h — the emulated PC's state: text screen, VGA, keyboard, mouse, disk and clock, as plain
+// structs in one program-wide instance. Front ends and tests read and feed it; the program does not.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/ScreenServices.h"
+
+struct FrontEnd;
+
+constexpr int TextColumns = 80;
+constexpr int TextRows = 25;
+
+struct TextCell {
+    uint8_t character = ' ';
+    uint8_t attribute = 0x07;
+};
+
+struct TextScreen {
+    int mode = 3;                    // video mode last set (3: 80x25 colour text)
+    TextCell cells[TextRows][TextColumns];
+    int cursorColumn = 1;            // from 1
+    int cursorRow = 1;               // from 1
+    uint8_t attribute = 0x07;        // attribute of later text
+    uint8_t normalAttribute = 0x07;  // found at the cursor by console start-up
+    uint8_t cursorStart = 13;        // cursor shape; bit 5 hides it
+    uint8_t cursorEnd = 14;
+    uint8_t maxScanLine = 15;        // CRT register 9: rows are maxScanLine + 1 scan lines high
+    uint8_t font[256][32] = {};      // active font, glyphHeight bytes per glyph used
+    int glyphHeight = 16;
+    bool directOutput = true;        // false: output through the BIOS character services
+    unsigned long biosCharacters = 0;  // characters written through the BIOS path (for tests)
+};
+
+struct VgaState {
+    bool graphicsOn = false;
+    int modeBeforeGraphics = 3;
+    uint8_t planes[4][PlaneSize] = {};
+    uint8_t mapMask = 0x0F;
+    int8_t paletteMap[16] = {};
+    uint8_t colourRegisters[256][3] = {};  // 6-bit red, green, blue
+    bool xorLines = false;
+    uint8_t drawColour = 15;
+    uint8_t fillColour = 15;
+    HorizontalAlign horizontalAlign = HorizontalAlign::Left;
+    VerticalAlign verticalAlign = VerticalAlign::Top;
+};
+
+struct KeyboardState {
+    std::deque<uint8_t> codes;      // BIOS key codes: a key without a character is 0, scan code
+    bool breakRequested = false;    // Ctrl-Break (or the window closed): ends at the next poll
+};
+
+struct MouseDevice {
+    bool driverPresent = true;      // the front end has a pointing device
+    uint16_t buttons = 0;           // bit 0 left, bit 1 right
+    int16_t column = 320;
+    int16_t row = 240;
+};
+
+// One drive of the DOS disk: a host folder, or a drive without a disk.
+struct DriveConfig {
+    bool exists = false;
+    bool hasDisk = false;
+    std::string hostRoot;           // host folder that is the drive's root ("/" for C:)
+    std::string currentDir;         // DOS path below the root without drive: "" is the root, "PICS\CATS"
+};
+
+struct DiskState {
+    DriveConfig drives[26];
+    int currentDrive = 2;           // 0 for A:
+    bool hostFileNames = false;     // file names are host paths (pcx2grob), not DOS names
+    long long freeSpaceLimit = -1;  // test seam: bytes the disk can still take, -1 unlimited
+};
+
+struct Machine {
+    TextScreen text;
+    VgaState vga;
+    KeyboardState keyboard;
+    MouseDevice mouse;
+    DiskState disk;
+    uint16_t ioResult = 0;          // the pending I/O code
+    uint64_t clockMs = 0;           // milliseconds waited so far (virtual under the script)
+    uint64_t screenVersion = 0;     // bumped by every change of what the screen shows
+    FrontEnd* frontEnd = nullptr;   // null: no window, no input
+    std::string consoleLog;         // standard error copy of reports (for tests)
+};
+
+extern Machine Pc;
+
+// Power-on state: text mode 3 cleared with the standard font, no keys, mouse present, default
+// drives (A:, B: without disk; C: the host root; D: the home folder; current from the working
+// directory), no front end.
+void ResetMachine();
+
+// The default drive table and current drive/directory from the host's working directory.
+void UseDefaultDrives();
+
+// Tests: replaces the drive table (index 0 is A:); the current drive becomes `current`.
+void UseDrives(const std::vector<DriveConfig>& drives, int current);
+
+// Front ends: input notifications.
+void KeyboardAddKey(uint8_t character, uint8_t scanCode);  // character 0: 0 then scanCode queued
+void MouseSetState(uint16_t buttons, int column, int row);
+void RequestBreak();                                       // Ctrl-Break or window closed
+
+// Marks the screen as changed (front ends present only after a change).
+inline void ScreenChanged() { ++Pc.screenVersion; }
+
+// The rows the text screen shows, code page 437 turned into UTF-8, trailing blanks dropped, trailing
+// empty rows dropped; empty when the graphics screen is on.
+std::string TextScreenAsUtf8();

@@ -1,0 +1,11 @@
+// SdlWindow.h — the SDL2 window front end: shows the emulated PC and feeds it keys and the mouse.
+#pragma once
+
+struct FrontEnd;
+
+// Starts SDL video (the window itself opens at the first screen change the program shows). Gives
+// null, after a message on standard error, when no display can be used.
+FrontEnd* OpenWindowFrontEnd(const char* title);
+
+// Closes the window and SDL.
+void CloseWindowFrontEnd(FrontEnd* frontEnd);
