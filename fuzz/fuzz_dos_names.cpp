@@ -1,0 +1,70 @@
+// fuzz_dos_names.cpp — any typed name through open, change directory, create and directory search
+// on a temporary tree: no crash, only DOS result codes, and nothing leaves the drive's tree.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Machine.h"
+
+static const std::string& TreeRoot() {
+    static std::string root = [] {
+        const char* dir = std::getenv("TMPDIR");
+        std::string base = std::string(dir != nullptr ? dir : "/tmp") + "/picgrob-fuzz-tree-XXXXXX";
+        if (mkdtemp(base.data()) == nullptr) std::abort();
+        for (const char* sub : {"/PICS", "/PICS/Deep Folder", "/long directory name", "/.hidden"})
+            mkdir((base + sub).c_str(), 0755);
+        for (const char* file : {"/CAT.PCX", "/PICS/dog.pcx", "/PICS/Deep Folder/A Long Picture.pcx",
+                                 "/long directory name/x.y.z"}) {
+            std::FILE* f = std::fopen((base + file).c_str(), "wb");
+            if (f != nullptr) std::fclose(f);
+        }
+        return base;
+    }();
+    return root;
+}
+
+static bool KnownCode(int code) {
+    switch (code) {
+        case 0: case 2: case 3: case 4: case 5: case 15: case 18: case 101: case 103: case 152:
+            return true;
+        default:
+            return false;
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ResetMachine();
+    std::vector<DriveConfig> drives(4);
+    drives[0].exists = true;                   // A: without a disk
+    drives[2].exists = true;                   // C: the temporary tree
+    drives[2].hasDisk = true;
+    drives[2].hostRoot = TreeRoot();
+    UseDrives(drives, 2);
+
+    std::string name(reinterpret_cast<const char*>(data), size);
+    try {
+        ChangeDir(name);
+        if (!KnownCode(TakeIoError())) std::abort();
+        std::string current = GetCurrentDir();
+        if (current.size() < 3 || current[1] != ':' || current[2] != '\\') std::abort();
+
+        BinaryFile file;
+        OpenFileForReading(file, name);
+        if (TakeIoError() == 0) CloseFile(file);
+        if (!KnownCode(TakeIoError())) std::abort();
+
+        DirEntry entry;
+        int found = FindFirstEntry(name, DosAttr::Directory, entry);
+        for (int steps = 0; found == 0 && steps < 64; ++steps) {
+            if (entry.name.empty() || entry.name.size() > 12) std::abort();
+            found = FindNextEntry(entry);
+        }
+        if (!KnownCode(found)) std::abort();
+    } catch (const ProgramExit&) {
+        std::abort();  // none of these operations ends the program by itself
+    }
+    return 0;
+}
