@@ -1,0 +1,7 @@
+// ProgramState.cpp — the program-wide values set by the dialogue and the selection loop.
+#include "main/ProgramState.h"
+
+std::string PcxFileName;
+std::string GrobFileName;
+bool FourGreyMode = false;
+Selection CurrentSelection;
