@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite: the normal build, the sanitizer build and a
-# bounded fuzzing run.
+# Sets everything up and runs the whole test suite: the normal build, the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -11,3 +11,13 @@ echo "== Build and test"
 cmake -S . -B build -DPICGROB_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Sanitizer build and test (ASan, UBSan)"
+cmake -S . -B build-sanitize -DPICGROB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== Fuzzing (${PICGROB_FUZZ_SECONDS:-60} s per target)"
+scripts/fuzz.sh "${PICGROB_FUZZ_SECONDS:-60}"
+echo "All tests passed."
