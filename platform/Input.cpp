@@ -36,7 +36,9 @@ uint16_t MouseReset() {
 }
 
 void MouseStatus(uint16_t& buttons, int16_t& column, int16_t& row) {
+    Pc.mouse.statusPoll = true;  // the front end consumes it: this poll is a mouse status poll
     PollFrontEnd();
+    Pc.mouse.statusPoll = false;
     buttons = Pc.mouse.driverPresent ? Pc.mouse.buttons : 0;
     column = Pc.mouse.column;
     row = Pc.mouse.row;

@@ -59,6 +59,7 @@ struct MouseDevice {
     uint16_t buttons = 0;           // bit 0 left, bit 1 right
     int16_t column = 320;
     int16_t row = 240;
+    bool statusPoll = false;        // set by MouseStatus while it polls: a script hands out mouse steps then
 };
 
 // One drive of the DOS disk: a host folder, or a drive without a disk.

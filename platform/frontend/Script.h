@@ -68,9 +68,8 @@ private:
         int column = 0;
         int row = 0;
     };
-    void Fail(const std::string& why);
+    [[noreturn]] void Fail(const std::string& why);
+    void Idle(const char* where);  // a poll or sleep that took nothing; stuck after the limit
     std::deque<Step> steps_;
     unsigned long idlePolls_ = 0;
-    bool mousePoll_ = false;
-    friend void ScriptMousePolled(ScriptFrontEnd&);
 };
