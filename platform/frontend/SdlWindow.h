@@ -9,3 +9,6 @@ FrontEnd* OpenWindowFrontEnd(const char* title);
 
 // Closes the window and SDL.
 void CloseWindowFrontEnd(FrontEnd* frontEnd);
+
+// Frames the window has presented so far (for the benchmark); 0 for any other front end.
+unsigned long WindowPresentCount(const FrontEnd* frontEnd);

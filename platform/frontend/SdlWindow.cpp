@@ -1,0 +1,344 @@
+// SdlWindow.cpp — the SDL2 window front end: shows the emulated PC's screen letterboxed in a
+// resizable window and turns SDL keyboard, mouse and quit events into the PC's input notifications.
+//
+// Every wait of the program is a polling loop, so a poll must be cheap when something happens and
+// must sleep when nothing does: a poll that finds no events and nothing to show waits a few
+// milliseconds in SDL_WaitEventTimeout, which keeps a waiting program near 0% CPU.
+#include "platform/frontend/SdlWindow.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage437.h"
+#include "platform/FrontEnd.h"
+#include "platform/Machine.h"
+
+namespace {
+
+constexpr unsigned PollWaitMs = 4;        // longest sleep of one idle poll
+constexpr unsigned MaxWaitMs = 250;       // longest sleep of one blocking wait for a key
+constexpr uint64_t FrameMs = 16;          // at most about 60 presents a second
+constexpr uint64_t BlinkHalfPeriodMs = 250;  // cursor on 250 ms, off 250 ms
+
+// BIOS scan codes of the keys without a character.
+uint8_t ScanCodeOf(SDL_Keycode key, bool numLock) {
+    switch (key) {
+    case SDLK_HOME: return 71;
+    case SDLK_UP: return 72;
+    case SDLK_PAGEUP: return 73;
+    case SDLK_LEFT: return 75;
+    case SDLK_RIGHT: return 77;
+    case SDLK_END: return 79;
+    case SDLK_DOWN: return 80;
+    case SDLK_PAGEDOWN: return 81;
+    case SDLK_INSERT: return 82;
+    case SDLK_DELETE: return 83;
+    default: break;
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F10) return static_cast<uint8_t>(59 + (key - SDLK_F1));
+    if (numLock) return 0;  // the keypad gives digits, which come as text input
+    switch (key) {
+    case SDLK_KP_7: return 71;
+    case SDLK_KP_8: return 72;
+    case SDLK_KP_9: return 73;
+    case SDLK_KP_4: return 75;
+    case SDLK_KP_6: return 77;
+    case SDLK_KP_1: return 79;
+    case SDLK_KP_2: return 80;
+    case SDLK_KP_3: return 81;
+    case SDLK_KP_0: return 82;
+    case SDLK_KP_PERIOD: return 83;
+    default: return 0;
+    }
+}
+
+class WindowFrontEnd : public FrontEnd {
+public:
+    explicit WindowFrontEnd(const char* windowTitle)
+        : title(windowTitle), versionAtOpen(Pc.screenVersion), pixels(ScreenWidth * ScreenHeight * 3) {}
+
+    ~WindowFrontEnd() override {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+    }
+
+    void Poll() override {
+        bool eventsFound = HandlePendingEvents();
+        Show();
+        if (eventsFound || !Pc.keyboard.codes.empty() || Pc.keyboard.breakRequested) return;
+        WaitForEvent(std::min<uint64_t>(PollWaitMs, MillisecondsUntilShowDue()));
+    }
+
+    void WaitForInput() override {
+        HandlePendingEvents();
+        Show();
+        if (!Pc.keyboard.codes.empty() || Pc.keyboard.breakRequested) return;
+        WaitForEvent(std::min<uint64_t>(MaxWaitMs, MillisecondsUntilShowDue()));
+    }
+
+    void Sleep(unsigned milliseconds) override {
+        uint64_t deadline = SDL_GetTicks64() + milliseconds;
+        for (;;) {
+            HandlePendingEvents();
+            Show();
+            uint64_t now = SDL_GetTicks64();
+            if (now >= deadline || Pc.keyboard.breakRequested) return;
+            WaitForEvent(std::min(deadline - now, MillisecondsUntilShowDue()));
+        }
+    }
+
+    unsigned long presents = 0;
+
+private:
+    // Sleeps until an event arrives or the time is up; handles what arrived.
+    void WaitForEvent(uint64_t milliseconds) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<uint64_t>(milliseconds, 1)))) {
+            Handle(event);
+            HandlePendingEvents();
+            Show();
+        }
+    }
+
+    bool HandlePendingEvents() {
+        bool found = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            Handle(event);
+            found = true;
+        }
+        return found;
+    }
+
+    void Handle(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_QUIT:
+            RequestBreak();
+            break;
+        case SDL_TEXTINPUT: {
+            std::string_view text(event.text.text);
+            std::size_t position = 0;
+            char32_t unicode = 0;
+            while (DecodeUtf8(text, position, unicode)) {
+                uint8_t code = 0;
+                if (UnicodeToCp437(unicode, code) && code != 0) KeyboardAddKey(code, 0);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+            HandleKey(event.key.keysym);
+            break;
+        case SDL_MOUSEMOTION:
+            MoveMouse(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
+                           : event.button.button == SDL_BUTTON_RIGHT ? 2
+                                                                     : 0;
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+                buttons = static_cast<uint16_t>(buttons | bit);
+            } else {
+                buttons = static_cast<uint16_t>(buttons & ~bit);
+            }
+            MoveMouse(event.button.x, event.button.y);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                presentForced = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void HandleKey(const SDL_Keysym& key) {
+        bool ctrl = (key.mod & KMOD_CTRL) != 0;
+        bool alt = (key.mod & KMOD_ALT) != 0;
+        if (ctrl && (key.sym == SDLK_c || key.sym == SDLK_PAUSE || key.sym == SDLK_CANCEL)) {
+            RequestBreak();
+            return;
+        }
+        switch (key.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (alt) {
+                ToggleFullScreen();
+            } else {
+                KeyboardAddKey(13, 0);
+            }
+            return;
+        case SDLK_ESCAPE: KeyboardAddKey(27, 0); return;
+        case SDLK_BACKSPACE: KeyboardAddKey(8, 0); return;
+        case SDLK_TAB: KeyboardAddKey(9, 0); return;
+        default: break;
+        }
+        uint8_t scanCode = ScanCodeOf(key.sym, (key.mod & KMOD_NUM) != 0);
+        if (scanCode != 0) KeyboardAddKey(0, scanCode);
+    }
+
+    void ToggleFullScreen() {
+        if (window == nullptr) return;
+        fullScreen = !fullScreen;
+        SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        presentForced = true;
+    }
+
+    // The 4:3 area of the output in which the screen is shown, centred, black bars around it.
+    SDL_Rect ShownArea() const {
+        int outputWidth = 0, outputHeight = 0;
+        SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+        SDL_Rect area{0, 0, outputWidth, outputHeight};
+        if (outputWidth * 3 > outputHeight * 4) {
+            area.w = outputHeight * 4 / 3;
+            area.x = (outputWidth - area.w) / 2;
+        } else {
+            area.h = outputWidth * 3 / 4;
+            area.y = (outputHeight - area.h) / 2;
+        }
+        return area;
+    }
+
+    // Window coordinates to the mouse driver's 640x480, clamped.
+    void MoveMouse(int windowX, int windowY) {
+        int column = Pc.mouse.column, row = Pc.mouse.row;
+        if (renderer != nullptr) {
+            int windowWidth = 1, windowHeight = 1, outputWidth = 1, outputHeight = 1;
+            SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+            SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+            SDL_Rect area = ShownArea();
+            if (windowWidth > 0 && windowHeight > 0 && area.w > 0 && area.h > 0) {
+                long x = static_cast<long>(windowX) * outputWidth / windowWidth - area.x;
+                long y = static_cast<long>(windowY) * outputHeight / windowHeight - area.y;
+                column = static_cast<int>(std::clamp<long>(x * ScreenWidth / area.w, 0, ScreenWidth - 1));
+                row = static_cast<int>(std::clamp<long>(y * ScreenHeight / area.h, 0, ScreenHeight - 1));
+            }
+        }
+        MouseSetState(buttons, column, row);
+    }
+
+    bool CursorBlinks() const { return !Pc.vga.graphicsOn && (Pc.text.cursorStart & 0x20) == 0; }
+
+    bool BlinkPhase() const {
+        return !CursorBlinks() || (SDL_GetTicks64() / BlinkHalfPeriodMs) % 2 == 0;
+    }
+
+    bool ShowWanted() const {
+        if (openFailed) return false;
+        if (window == nullptr) return Pc.screenVersion != versionAtOpen;
+        return presentForced || Pc.screenVersion != presentedVersion || BlinkPhase() != presentedBlink;
+    }
+
+    // How long a wait may last before something must be shown.
+    uint64_t MillisecondsUntilShowDue() const {
+        uint64_t now = SDL_GetTicks64();
+        if (ShowWanted()) return lastPresentMs + FrameMs > now ? lastPresentMs + FrameMs - now : 0;
+        if (window != nullptr && CursorBlinks()) {
+            return BlinkHalfPeriodMs - now % BlinkHalfPeriodMs;
+        }
+        return MaxWaitMs;
+    }
+
+    // Opens the window at the first change of the screen and presents when a frame is due.
+    void Show() {
+        if (!ShowWanted()) return;
+        if (window == nullptr && !OpenWindow()) return;
+        uint64_t now = SDL_GetTicks64();
+        if (presents > 0 && now < lastPresentMs + FrameMs) return;
+        Present();
+        lastPresentMs = now;
+    }
+
+    bool OpenWindow() {
+        int scale = 1;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            while (ScreenWidth * (scale + 1) <= usable.w * 9 / 10 &&
+                   ScreenHeight * (scale + 1) <= usable.h * 9 / 10) {
+                ++scale;
+            }
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+        if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+        if (renderer == nullptr) {
+            std::fprintf(stderr, "%s: cannot open a window: %s\n", title.c_str(), SDL_GetError());
+            openFailed = true;  // go on without a picture rather than fail on every poll
+            return false;
+        }
+        SDL_ShowCursor(SDL_DISABLE);
+        presentForced = true;
+        return true;
+    }
+
+    void Present() {
+        bool blink = BlinkPhase();
+        int width = 0, height = 0;
+        RenderScreen(pixels.data(), width, height, blink);
+        if (texture == nullptr || width != textureWidth || height != textureHeight) {
+            if (texture != nullptr) SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                        width, height);
+            textureWidth = width;
+            textureHeight = height;
+        }
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        if (texture != nullptr) {
+            SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 3);
+            SDL_Rect area = ShownArea();
+            SDL_RenderCopy(renderer, texture, nullptr, &area);
+        }
+        SDL_RenderPresent(renderer);
+        ++presents;
+        presentedVersion = Pc.screenVersion;
+        presentedBlink = blink;
+        presentForced = false;
+    }
+
+    std::string title;
+    uint64_t versionAtOpen;        // the screen as it was when the front end started
+    std::vector<unsigned char> pixels;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    bool openFailed = false;
+    bool fullScreen = false;
+    bool presentForced = false;    // the window was exposed or resized
+    uint64_t presentedVersion = 0;
+    bool presentedBlink = true;
+    uint64_t lastPresentMs = 0;
+    uint16_t buttons = 0;          // bit 0 left, bit 1 right
+};
+
+}  // namespace
+
+FrontEnd* OpenWindowFrontEnd(const char* title) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "%s: cannot use the display: %s\n", title, SDL_GetError());
+        return nullptr;
+    }
+    Pc.mouse.driverPresent = true;
+    return new WindowFrontEnd(title);
+}
+
+void CloseWindowFrontEnd(FrontEnd* frontEnd) {
+    delete frontEnd;
+    SDL_Quit();
+}
+
+unsigned long WindowPresentCount(const FrontEnd* frontEnd) {
+    const auto* window = dynamic_cast<const WindowFrontEnd*>(frontEnd);
+    return window != nullptr ? window->presents : 0;
+}
