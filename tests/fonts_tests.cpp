@@ -1,0 +1,212 @@
+// fonts_tests.cpp — the generated standard character sets (8x16 and 8x8 in code page 437 order) and
+// the code page 437 / Unicode / UTF-8 conversions.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage437.h"
+#include "platform/Devices.h"
+
+namespace {
+
+// A glyph as ASCII rows, '#' for a set pixel, leftmost column = bit 7.
+std::vector<std::string> GlyphRows(const uint8_t* glyph, int height) {
+    std::vector<std::string> rows;
+    for (int line = 0; line < height; ++line) {
+        std::string row;
+        for (int bit = 7; bit >= 0; --bit) row += ((glyph[line] >> bit) & 1) ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int SetPixels(const uint8_t* glyph, int height) {
+    int count = 0;
+    for (int line = 0; line < height; ++line) count += __builtin_popcount(glyph[line]);
+    return count;
+}
+
+TEST(StandardFonts, LetterAHasItsShapeInBothSizes) {
+    const std::vector<std::string> a8x16 = {
+        "........",
+        "........",
+        "...#....",
+        "..###...",
+        ".##.##..",
+        "##...##.",
+        "##...##.",
+        "#######.",
+        "##...##.",
+        "##...##.",
+        "##...##.",
+        "##...##.",
+        "........",
+        "........",
+        "........",
+        "........",
+    };
+    const std::vector<std::string> a8x8 = {
+        "..###...",
+        ".##.##..",
+        "##...##.",
+        "#######.",
+        "##...##.",
+        "##...##.",
+        "##...##.",
+        "........",
+    };
+    EXPECT_EQ(GlyphRows(StandardFont8x16['A'], 16), a8x16);
+    EXPECT_EQ(GlyphRows(StandardFont8x8['A'], 8), a8x8);
+}
+
+TEST(StandardFonts, FullBlockIsFullAndBlanksAreEmpty) {
+    for (int line = 0; line < 16; ++line) EXPECT_EQ(StandardFont8x16[0xDB][line], 0xFF) << line;
+    for (int line = 0; line < 8; ++line) EXPECT_EQ(StandardFont8x8[0xDB][line], 0xFF) << line;
+    for (int code : {0x00, 0x20, 0xFF}) {
+        EXPECT_EQ(SetPixels(StandardFont8x16[code], 16), 0) << code;
+        EXPECT_EQ(SetPixels(StandardFont8x8[code], 8), 0) << code;
+    }
+}
+
+TEST(StandardFonts, HalfBlocksTileTheCell) {
+    // Given the lower and upper halves (our drawings in the 8x16 set), and left and right halves
+    for (int line = 0; line < 16; ++line) {
+        EXPECT_EQ(StandardFont8x16[0xDC][line] | StandardFont8x16[0xDF][line], 0xFF) << line;
+        EXPECT_EQ(StandardFont8x16[0xDC][line] & StandardFont8x16[0xDF][line], 0x00) << line;
+        EXPECT_EQ(StandardFont8x16[0xDD][line], 0xF0) << line;
+        EXPECT_EQ(StandardFont8x16[0xDE][line], 0x0F) << line;
+    }
+}
+
+TEST(StandardFonts, DrawnHeartIsTheHeart) {
+    const std::vector<std::string> heart = {
+        "........",
+        "........",
+        "........",
+        "........",
+        ".##.##..",
+        "#######.",
+        "#######.",
+        "#######.",
+        "#######.",
+        ".#####..",
+        "..###...",
+        "...#....",
+        "........",
+        "........",
+        "........",
+        "........",
+    };
+    EXPECT_EQ(GlyphRows(StandardFont8x16[0x03], 16), heart);
+    EXPECT_GT(SetPixels(StandardFont8x8[0x03], 8), 0);
+}
+
+// The console fonts map several code page 437 characters onto another one's glyph (double-line box
+// pieces onto single-line ones, triangles onto arrows, and in the 8x8 set misplaced Greek letters);
+// every code must end with a glyph of its own.
+TEST(StandardFonts, EveryVisibleCodeHasItsOwnGlyph) {
+    std::set<std::vector<uint8_t>> seen16;
+    std::set<std::vector<uint8_t>> seen8;
+    for (int code = 1; code < 255; ++code) {
+        if (code == 0x20) continue;
+        std::vector<uint8_t> glyph16(StandardFont8x16[code], StandardFont8x16[code] + 16);
+        std::vector<uint8_t> glyph8(StandardFont8x8[code], StandardFont8x8[code] + 8);
+        EXPECT_GT(SetPixels(glyph16.data(), 16), 0) << "8x16 code " << code;
+        EXPECT_GT(SetPixels(glyph8.data(), 8), 0) << "8x8 code " << code;
+        EXPECT_TRUE(seen16.insert(glyph16).second) << "8x16 code " << code << " repeats a glyph";
+        EXPECT_TRUE(seen8.insert(glyph8).second) << "8x8 code " << code << " repeats a glyph";
+    }
+}
+
+TEST(StandardFonts, DoubleLineCornerJoinsItsLines) {
+    // Given the corner ╔ in the 8x16 set: two lines from the right bend down
+    const std::vector<std::string> corner = {
+        "........",
+        "........",
+        "........",
+        "........",
+        "........",
+        "..######",
+        "..##....",
+        "..##.###",
+        "..##.##.",
+        "..##.##.",
+        "..##.##.",
+        "..##.##.",
+        "..##.##.",
+        "..##.##.",
+        "..##.##.",
+        "..##.##.",
+    };
+    EXPECT_EQ(GlyphRows(StandardFont8x16[0xC9], 16), corner);
+}
+
+TEST(CodePage437, EveryCodeRoundTripsThroughUnicode) {
+    for (int code = 0; code < 256; ++code) {
+        uint8_t back = 0;
+        ASSERT_TRUE(UnicodeToCp437(Cp437Unicode[code], back)) << code;
+        EXPECT_EQ(back, code);
+    }
+    // ASCII control values map to themselves, so keys and text bytes pass unchanged
+    uint8_t code = 0;
+    ASSERT_TRUE(UnicodeToCp437(U'\r', code));
+    EXPECT_EQ(code, 13);
+}
+
+TEST(CodePage437, TableHoldsTheGraphicGlyphsAndLetters) {
+    EXPECT_EQ(Cp437Unicode[0x01], U'☺');
+    EXPECT_EQ(Cp437Unicode[0x1F], U'▼');
+    EXPECT_EQ(Cp437Unicode[0x7F], U'⌂');
+    EXPECT_EQ(Cp437Unicode[0x82], U'é');
+    EXPECT_EQ(Cp437Unicode[0xC9], U'╔');
+    EXPECT_EQ(Cp437Unicode[0xE1], U'ß');
+    EXPECT_EQ(Cp437Unicode[0xFF], U'\u00A0');
+}
+
+TEST(CodePage437, TextBecomesUtf8) {
+    const std::string text = "\x01 \x82t\x82 \xC9\xCD\xBB \x7F";
+    EXPECT_EQ(Cp437ToUtf8(text), "☺ été ╔═╗ ⌂");
+    EXPECT_EQ(Cp437ToUtf8(std::string("a\0b", 3)), "a b");  // 00h shows as a blank
+}
+
+TEST(CodePage437, Utf8BecomesCodePage437) {
+    EXPECT_EQ(Utf8ToCp437("Ça coûte 5 €"), "\x80"
+                                           "a co\x96te 5 ?");
+    EXPECT_EQ(Utf8ToCp437("β μ Ω", '?'), "\xE1 \xE6 \xEA");  // look-alikes typed on keyboards
+    EXPECT_EQ(Utf8ToCp437("x\xFFy"), "x?y");                  // a stray byte
+}
+
+TEST(CodePage437, DecodeUtf8RefusesMalformedSequences) {
+    struct Case {
+        std::string bytes;
+        std::vector<char32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"A\xC3\xA9", {U'A', U'é'}},
+        {"\xE2\x95\x94", {U'╔'}},
+        {"\xF0\x9F\x98\x80", {0x1F600}},
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},          // overlong "/"
+        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // a surrogate
+        {"\xE2\x95", {0xFFFD, 0xFFFD}},          // cut short
+        {"\x80z", {0xFFFD, U'z'}},               // a continuation byte alone
+    };
+    for (const Case& c : cases) {
+        std::vector<char32_t> decoded;
+        std::size_t position = 0;
+        char32_t unicode = 0;
+        while (DecodeUtf8(c.bytes, position, unicode)) decoded.push_back(unicode);
+        EXPECT_EQ(decoded, c.expected) << c.bytes;
+        EXPECT_EQ(position, c.bytes.size());
+    }
+}
+
+TEST(CodePage437, AppendUtf8EncodesEveryLength) {
+    std::string out;
+    for (char32_t unicode : {U'a', U'é', U'╬', char32_t{0x1F600}}) AppendUtf8(out, unicode);
+    EXPECT_EQ(out, "aé╬\xF0\x9F\x98\x80");
+}
+
+}  // namespace
