@@ -70,7 +70,9 @@ void WriteBitmap(TextFile& file, const GrobArea& area, uint16_t setColours) {
 
 }  // namespace
 
-std::string HexDigit(int value) { return std::string(1, "0123456789ABCDEF"[value & 0x0F]); }
+std::string HexDigit(int value) {
+    return std::string(1, "0123456789ABCDEF"[value & 0x0F]);
+}
 
 void WriteMonoGrob(TextFile& file) {
     GrobArea area = AreaOfSelection();

@@ -20,8 +20,22 @@ constexpr uint8_t Palette[16][3] = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
 
 enum Colour : uint8_t {
-    Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGrey,
-    DarkGrey, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White
+    Black,
+    Blue,
+    Green,
+    Cyan,
+    Red,
+    Magenta,
+    Brown,
+    LightGrey,
+    DarkGrey,
+    LightBlue,
+    LightGreen,
+    LightCyan,
+    LightRed,
+    LightMagenta,
+    Yellow,
+    White
 };
 
 struct Canvas {
@@ -58,7 +72,8 @@ struct Canvas {
 void DrawLandscape(Canvas& canvas) {
     // Sky in bands, darkest at the top.
     const uint8_t sky[] = {Blue, Blue, LightBlue, LightBlue, LightCyan, Cyan};
-    for (int band = 0; band < 6; ++band) canvas.Bar(0, band * 44, Width - 1, band * 44 + 43, sky[band]);
+    for (int band = 0; band < 6; ++band)
+        canvas.Bar(0, band * 44, Width - 1, band * 44 + 43, sky[band]);
     canvas.Disc(540, 70, 36, Yellow);
     canvas.Disc(540, 70, 24, White);
     canvas.Mountain(120, 90, 170, 260, DarkGrey, White);
@@ -66,7 +81,8 @@ void DrawLandscape(Canvas& canvas) {
     canvas.Mountain(560, 120, 150, 260, DarkGrey, LightGrey);
     canvas.Bar(0, 261, Width - 1, 479, Green);
     for (int y = 270; y < 480; y += 14)
-        for (int x = (y / 14 % 2) * 9; x < Width; x += 18) canvas.Bar(x, y, x + 3, y + 1, LightGreen);
+        for (int x = (y / 14 % 2) * 9; x < Width; x += 18)
+            canvas.Bar(x, y, x + 3, y + 1, LightGreen);
     // A lake and a red house.
     for (int y = 300; y <= 340; ++y) {
         int half = 70 - (y - 320) * (y - 320) / 6;
@@ -97,7 +113,9 @@ void DrawCalculatorMotif(Canvas& canvas, int left, int top) {
     // A sine-like curve over an axis, in the lower part.
     canvas.Bar(left + 4, top + 48, left + 126, top + 48, DarkGrey);
     const int wave[] = {0, 3, 6, 8, 9, 8, 6, 3, 0, -3, -6, -8, -9, -8, -6, -3};
-    for (int x = 0; x < 123; ++x) canvas.Bar(left + 4 + x, top + 48 - wave[x % 16], left + 4 + x, top + 49 - wave[x % 16], Black);
+    for (int x = 0; x < 123; ++x)
+        canvas.Bar(left + 4 + x, top + 48 - wave[x % 16], left + 4 + x, top + 49 - wave[x % 16],
+                   Black);
     // Grey levels for the four-grey object: colours 0, 1 and 2 side by side.
     canvas.Bar(left + 96, top + 30, left + 105, top + 39, Black);
     canvas.Bar(left + 106, top + 30, left + 115, top + 39, Blue);

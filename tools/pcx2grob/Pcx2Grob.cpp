@@ -65,7 +65,8 @@ std::optional<std::vector<int>> ParseNumbers(std::string_view text, size_t count
     size_t at = 0;
     while (true) {
         size_t comma = text.find(',', at);
-        std::string_view part = text.substr(at, comma == std::string_view::npos ? comma : comma - at);
+        std::string_view part =
+            text.substr(at, comma == std::string_view::npos ? comma : comma - at);
         if (part.empty() || part.size() > 6) return std::nullopt;
         int value = 0;
         for (char ch : part) {
@@ -163,15 +164,24 @@ std::string DefaultOutputName(const std::string& picture) {
 
 std::string ReasonOfCode(int code) {
     switch (code) {
-    case IoCode::FileNotFound: return "not found";
-    case IoCode::PathNotFound: return "path not found";
-    case IoCode::TooManyOpenFiles: return "too many open files";
-    case IoCode::AccessDenied: return "access denied";
-    case IoCode::InvalidFormat: return "not a 16-colour PCX picture of the supported shape";
-    case IoCode::ShortRead: return "too short for a PCX picture";
-    case IoCode::ShortWrite: return "disk full";
-    case IoCode::DriveNotReady: return "drive not ready";
-    default: return "I/O error " + std::to_string(code);
+        case IoCode::FileNotFound:
+            return "not found";
+        case IoCode::PathNotFound:
+            return "path not found";
+        case IoCode::TooManyOpenFiles:
+            return "too many open files";
+        case IoCode::AccessDenied:
+            return "access denied";
+        case IoCode::InvalidFormat:
+            return "not a 16-colour PCX picture of the supported shape";
+        case IoCode::ShortRead:
+            return "too short for a PCX picture";
+        case IoCode::ShortWrite:
+            return "disk full";
+        case IoCode::DriveNotReady:
+            return "drive not ready";
+        default:
+            return "I/O error " + std::to_string(code);
     }
 }
 
