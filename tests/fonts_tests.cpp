@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/CodePage437.h"
 #include "platform/Devices.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -142,6 +144,35 @@ TEST(StandardFonts, DoubleLineCornerJoinsItsLines) {
         "..##.##.",
     };
     EXPECT_EQ(GlyphRows(StandardFont8x16[0xC9], 16), corner);
+}
+
+// The generator must stop the build, not write a broken font table, when a font cannot be used.
+TEST(MakeFonts, RefusesFontsItCannotRead) {
+    TempDir dir;
+    const std::string font16 = std::string(PICGROB_BINARY_DIR) + "/generated/Uni2-VGA16.psf";
+    const std::string font8 = std::string(PICGROB_BINARY_DIR) + "/generated/Uni2-VGA8.psf";
+    const std::string whole16 = ReadHostFile(font16);
+    ASSERT_GT(whole16.size(), 4096u) << font16;
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string second;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", dir.path() + "/none.psf", font8},
+        {"not a font", dir.File("text.psf", "hello, not a font"), font8},
+        {"cut short", dir.File("short.psf", whole16.substr(0, 3000)), font8},
+        {"sizes swapped", font8, font16},
+    };
+    for (const Case& c : cases) {
+        const std::string out = dir.path() + "/out.cpp";
+        const std::string messages = dir.path() + "/messages.txt";
+        const std::string command = "'" + std::string(PICGROB_BINARY_DIR) + "/make_fonts' '" + c.first +
+                                    "' '" + c.second + "' '" + out + "' 2>'" + messages + "'";
+        EXPECT_NE(std::system(command.c_str()), 0) << c.name;
+        EXPECT_EQ(ReadHostFile(out), "") << c.name;
+        EXPECT_EQ(ReadHostFile(messages).rfind("make_fonts: ", 0), 0u) << c.name;
+    }
 }
 
 TEST(CodePage437, EveryCodeRoundTripsThroughUnicode) {
