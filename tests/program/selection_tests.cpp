@@ -1,0 +1,465 @@
+// selection_tests.cpp — the area selection loop on a loaded picture, driven by scripted mouse and
+// keys: what each pick writes, the status line and prompt of the build, and a picture left intact.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "main/GrobWriter.h"
+#include "main/ProgramState.h"
+#include "main/SelectionLoop.h"
+#include "picture/PcxLoader.h"
+#include "platform/ScreenServices.h"
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+constexpr bool French = PICGROB_FRENCH != 0;
+constexpr uint8_t YesKey = French ? 'O' : 'Y';
+constexpr uint8_t OtherBuildYesKey = French ? 'Y' : 'O';
+const std::string SizeLabel = French ? "  taille: " : "  Size: ";
+const std::string PromptText = French ? "Confirmez vous ?" : "Are you sure ?";
+constexpr uint8_t Esc = 27;
+constexpr int PictureRows = 460;  // rows 460..479 are the status area
+
+using Screen = std::vector<uint8_t>;  // 640 x 480 colour indices, row by row
+
+Screen ReadScreen() {
+    Screen screen(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x)
+            screen[static_cast<size_t>(y) * ScreenWidth + x] = ReadPixel(x, y);
+    return screen;
+}
+
+// First pixel of rows top..bottom where the two screens differ, as text; empty when none does.
+std::string FirstDifference(const Screen& actual, const Screen& expected, int top, int bottom) {
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < ScreenWidth; ++x) {
+            const size_t at = static_cast<size_t>(y) * ScreenWidth + x;
+            if (actual[at] != expected[at])
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                       std::to_string(actual[at]) + ", expected " + std::to_string(expected[at]);
+        }
+    return {};
+}
+
+// The script, keeping the screen each time the program waits for the answer to the prompt and
+// the screen version at each mouse poll.
+class WatchingScript : public ScriptFrontEnd {
+public:
+    void WaitForInput() override {
+        atPrompt.push_back(ReadScreen());
+        ScriptFrontEnd::WaitForInput();
+    }
+    void Poll() override {
+        if (Pc.mouse.statusPoll) versionAtMousePoll.push_back(Pc.screenVersion);
+        ScriptFrontEnd::Poll();
+    }
+    // The same mouse state for several polls: keeps the next key for a later step.
+    void Still(uint16_t buttons, int column, int row, int count = 6) {
+        for (int k = 0; k < count; ++k) Mouse(buttons, column, row);
+    }
+    std::vector<Screen> atPrompt;
+    std::vector<uint64_t> versionAtMousePoll;
+};
+
+// A busy picture so that a stray line or a shifted area shows: every colour, in no simple order.
+TestPicture BusyPicture() {
+    TestPicture picture = TestPicture::FromRows({}, ScreenWidth, ScreenHeight, 0);
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x)
+            picture.at(x, y) = static_cast<uint8_t>((x / 3 + (y / 2) * 5 + (x * y) % 7) % 16);
+    return picture;
+}
+
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        picture = BusyPicture();
+        pcxPath = dir.File("PICTURE.PCX", EncodePcx(picture));
+        grobPath = dir.path() + "/OUT.HP";
+        Fresh();
+    }
+
+    // A new machine and script, no output file: for each case of a table.
+    void Fresh() {
+        ResetMachine();
+        Pc.disk.hostFileNames = true;
+        std::filesystem::remove(grobPath);
+        script = WatchingScript();
+    }
+
+    // Graphics on, the picture loaded, then the selection loop under the script.
+    RunResult Run(bool fourGrey = false) {
+        RunResult result = RunScripted(script, [&] {
+            int16_t driver = 0;
+            int16_t mode = 0;
+            DetectGraphics(driver, mode);
+            StartGraphics(driver, mode, "");
+            ASSERT_EQ(LoadPcxPicture(pcxPath), 0);
+            GrobFileName = grobPath;
+            FourGreyMode = fourGrey;
+            SelectionLoop();
+        });
+        EXPECT_FALSE(result.stuck) << result.why;
+        EXPECT_EQ(result.exitCode, 0) << result.report;
+        EXPECT_TRUE(script.Finished());
+        finalScreen = ReadScreen();
+        return result;
+    }
+
+    // The loaded picture in the picture area, the status area black.
+    void ExpectPictureIntact() {
+        Screen expected(static_cast<size_t>(ScreenWidth) * ScreenHeight, 0);
+        for (int y = 0; y < PictureRows; ++y)
+            for (int x = 0; x < ScreenWidth; ++x)
+                expected[static_cast<size_t>(y) * ScreenWidth + x] = picture.at(x, y);
+        EXPECT_EQ(FirstDifference(finalScreen, expected, 0, ScreenHeight - 1), "");
+    }
+
+    // At prompt n, the picture area is the picture with exactly that outline over it.
+    void ExpectOutlineAtPrompt(size_t n, int x1, int y1, int x2, int y2) {
+        ASSERT_LT(n, script.atPrompt.size());
+        SetXorLines();
+        SetDrawColour(15);
+        DrawRectangle(x1, y1, x2, y2);
+        const Screen expected = ReadScreen();
+        DrawRectangle(x1, y1, x2, y2);
+        EXPECT_EQ(FirstDifference(script.atPrompt[n], expected, 0, PictureRows - 1), "")
+            << "outline (" << x1 << ", " << y1 << ")-(" << x2 << ", " << y2 << ")";
+    }
+
+    // At prompt n, the status area shows exactly the status line and the prompt.
+    void ExpectStatusAtPrompt(size_t n, const std::string& statusLine) {
+        ASSERT_LT(n, script.atPrompt.size());
+        SetSolidFill(0);
+        FillBar(0, PictureRows, ScreenWidth - 1, ScreenHeight - 1);
+        SetDrawColour(15);
+        SetTextAlignment(HorizontalAlign::Left, VerticalAlign::Centre);
+        DrawText(10, 470, statusLine);
+        DrawText(300, 470, PromptText);
+        EXPECT_EQ(FirstDifference(script.atPrompt[n], ReadScreen(), PictureRows, ScreenHeight - 1),
+                  "")
+            << "status line \"" << statusLine << "\"";
+    }
+
+    // What the writer gives for that rectangle of the (intact) picture.
+    std::string ReferenceGrob(int x1, int y1, int x2, int y2) {
+        CurrentSelection = Selection{static_cast<int16_t>(x1), static_cast<int16_t>(y1),
+                                     static_cast<int16_t>(x2), static_cast<int16_t>(y2)};
+        GrobFileName = dir.path() + "/REFERENCE.HP";
+        WriteGrobFile();
+        return ReadHostFile(GrobFileName);
+    }
+
+    void ExpectWritten(int x1, int y1, int x2, int y2, const std::string& sizeFields) {
+        const std::string written = ReadHostFile(grobPath);
+        EXPECT_EQ(written.rfind("%%HP: T(3)A(D)F(.);\r\nGROB " + sizeFields, 0), 0u)
+            << written.substr(0, 40);
+        EXPECT_EQ(written, ReferenceGrob(x1, y1, x2, y2));
+    }
+
+    bool Written() const { return std::filesystem::exists(grobPath); }
+
+    static std::string Status(int width, int height, int kilobytes) {
+        return "x -> " + std::to_string(width) + "  y-> " + std::to_string(height) + SizeLabel +
+               std::to_string(kilobytes) + " Ko";
+    }
+
+    TempDir dir;
+    TestPicture picture;
+    std::string pcxPath;
+    std::string grobPath;
+    WatchingScript script;
+    Screen finalScreen;
+};
+
+TEST_F(SelectionTest, LeftClickWithoutMovingSelectsOnePixel) {
+    // Given a left click at (100, 50) that does not move
+    script.Mouse(0, 100, 50);
+    script.Mouse(1, 100, 50);
+    script.Mouse(0, 100, 50);
+    script.Key(YesKey);
+    // When the pick is confirmed
+    Run();
+    // Then the prompt shows 1 x 1, size 0, and the file holds that one pixel
+    ASSERT_EQ(script.atPrompt.size(), 1u);
+    ExpectStatusAtPrompt(0, Status(1, 1, 0));
+    ExpectOutlineAtPrompt(0, 100, 50, 100, 50);
+    ExpectPictureIntact();
+    ExpectWritten(100, 50, 100, 50, "1 1 ");
+}
+
+TEST_F(SelectionTest, RightClickNearLowerRightCornerKeepsFrameInPictureArea) {
+    script.Mouse(0, 600, 450);
+    script.Mouse(2, 600, 450);
+    script.Mouse(0, 600, 450);
+    script.Key(YesKey);
+    Run();
+    // The frame ends at column 639 and row 459; nothing of it is left in the status area.
+    ASSERT_EQ(script.atPrompt.size(), 1u);
+    ExpectOutlineAtPrompt(0, 509, 396, 639, 459);
+    ExpectStatusAtPrompt(0, Status(131, 64, 2));
+    ExpectPictureIntact();
+    ExpectWritten(509, 396, 639, 459, "131 64 ");
+}
+
+TEST_F(SelectionTest, FrameFollowsThePointerAndDropsWhereReleasedInFourGreys) {
+    script.Mouse(0, 100, 100);
+    script.Mouse(2, 100, 100);
+    script.Mouse(2, 150, 120);
+    script.Mouse(2, 200, 130);
+    script.Mouse(0, 200, 130);
+    script.Key(YesKey);
+    Run(true);
+    ASSERT_EQ(script.atPrompt.size(), 1u);
+    ExpectOutlineAtPrompt(0, 200, 130, 330, 193);
+    ExpectStatusAtPrompt(0, Status(131, 64, 4));
+    ExpectPictureIntact();
+    ExpectWritten(200, 130, 330, 193, "131 128 ");
+}
+
+TEST_F(SelectionTest, FreeRectangleStopsAtTheLastPictureRow) {
+    script.Mouse(0, 50, 100);
+    script.Mouse(1, 50, 100);
+    script.Mouse(1, 300, 470);
+    script.Mouse(1, 320, 479);
+    script.Mouse(0, 320, 479);
+    script.Key(YesKey);
+    Run();
+    ASSERT_EQ(script.atPrompt.size(), 1u);
+    ExpectOutlineAtPrompt(0, 50, 100, 320, 459);
+    ExpectStatusAtPrompt(0, Status(271, 360, 24));
+    ExpectPictureIntact();
+    ExpectWritten(50, 100, 320, 459, "271 360 ");
+}
+
+TEST_F(SelectionTest, WholePictureAreaShowsItsSizeInEachMode) {
+    struct Case {
+        bool fourGrey;
+        int kilobytes;
+        const char* sizeFields;
+    };
+    for (const Case& c : {Case{false, 72, "640 460 "}, Case{true, 144, "640 920 "}}) {
+        SCOPED_TRACE(c.fourGrey ? "four greys" : "monochrome");
+        Fresh();
+        script.Mouse(0, 0, 0);
+        script.Mouse(1, 0, 0);
+        script.Mouse(1, 639, 479);
+        script.Mouse(0, 639, 479);
+        script.Key(YesKey);
+        Run(c.fourGrey);
+        ASSERT_EQ(script.atPrompt.size(), 1u);
+        ExpectStatusAtPrompt(0, Status(640, 460, c.kilobytes));
+        ExpectOutlineAtPrompt(0, 0, 0, 639, 459);
+        ExpectPictureIntact();
+        ExpectWritten(0, 0, 639, 459, c.sizeFields);
+    }
+}
+
+TEST_F(SelectionTest, BothButtonsAtOnceStartNothing) {
+    // Given both buttons down while the pointer moves, then a left drag
+    script.Mouse(0, 10, 10);
+    script.Mouse(3, 10, 10);
+    script.Mouse(3, 60, 60);
+    script.Mouse(0, 60, 60);
+    script.Mouse(1, 60, 60);
+    script.Mouse(1, 70, 65);
+    script.Mouse(0, 70, 65);
+    script.Key(YesKey);
+    Run();
+    // Then only the left drag was a pick
+    EXPECT_EQ(script.atPrompt.size(), 1u);
+    ExpectPictureIntact();
+    ExpectWritten(60, 60, 70, 65, "11 6 ");
+}
+
+TEST_F(SelectionTest, SecondButtonDuringADragEndsIt) {
+    script.Mouse(0, 10, 10);
+    script.Mouse(1, 10, 10);
+    script.Mouse(1, 20, 20);
+    script.Mouse(3, 30, 30);
+    script.Key(YesKey);
+    Run();
+    ASSERT_EQ(script.atPrompt.size(), 1u);
+    ExpectOutlineAtPrompt(0, 10, 10, 30, 30);
+    ExpectPictureIntact();
+    ExpectWritten(10, 10, 30, 30, "21 21 ");
+}
+
+TEST_F(SelectionTest, EscDuringADragOrAFrameMoveEndsWithoutPromptOrFile) {
+    for (uint16_t button : {1, 2}) {
+        SCOPED_TRACE(button == 1 ? "drag" : "frame");
+        Fresh();
+        script.Mouse(0, 10, 10);
+        script.Mouse(button, 10, 10);
+        script.Mouse(button, 40, 40);
+        script.KeyNow(Esc);
+        script.Mouse(0, 40, 40);
+        Run();
+        EXPECT_TRUE(script.atPrompt.empty());
+        EXPECT_FALSE(Written());
+        ExpectPictureIntact();
+    }
+}
+
+TEST_F(SelectionTest, YesKeysOfTheBuildWriteTheFile) {
+    for (uint8_t key : {YesKey, static_cast<uint8_t>(YesKey + 32)}) {
+        SCOPED_TRACE(std::string("key ") + static_cast<char>(key));
+        Fresh();
+        script.Mouse(0, 10, 10);
+        script.Mouse(1, 10, 10);
+        script.Mouse(1, 13, 11);
+        script.Mouse(0, 13, 11);
+        script.Key(key);
+        Run();
+        EXPECT_EQ(script.atPrompt.size(), 1u);
+        ExpectWritten(10, 10, 13, 11, "4 2 ");
+    }
+}
+
+TEST_F(SelectionTest, AnyOtherKeyAtThePromptDeclinesAndTheLoopGoesOn) {
+    struct Case {
+        const char* what;
+        uint8_t character;  // 0: an extended key
+        uint8_t scanCode;
+    };
+    const Case cases[] = {
+        {"the other build's yes key", OtherBuildYesKey, 0},
+        {"the other build's yes key in lower case", static_cast<uint8_t>(OtherBuildYesKey + 32), 0},
+        {"n", 'n', 0},
+        {"Esc", Esc, 0},
+        {"Up", 0, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        // Given a frame at (10, 10) answered with that key
+        script.Mouse(0, 10, 10);
+        script.Mouse(2, 10, 10);
+        script.Mouse(0, 10, 10);
+        if (c.character == 0)
+            script.ExtendedKey(c.scanCode);
+        else
+            script.Key(c.character);
+        // and then a left drag confirmed with the yes key
+        script.Still(0, 20, 20, 2);
+        script.Mouse(1, 20, 20);
+        script.Mouse(1, 25, 22);
+        script.Mouse(0, 25, 22);
+        script.Key(YesKey);
+        Run();
+        // Then the frame was dropped and the second pick written
+        ASSERT_EQ(script.atPrompt.size(), 2u);
+        ExpectOutlineAtPrompt(0, 10, 10, 140, 73);
+        ExpectOutlineAtPrompt(1, 20, 20, 25, 22);
+        ExpectPictureIntact();
+        ExpectWritten(20, 20, 25, 22, "6 3 ");
+    }
+}
+
+TEST_F(SelectionTest, PlusThreeTimesMovesThePointerThirtyRowsDown) {
+    // Given "+" pressed at the crosshair in three steps
+    script.Mouse(0, 100, 100);
+    for (int k = 0; k < 3; ++k) {
+        script.KeyNow('+');
+        script.Still(0, 100, 100);
+    }
+    // When a frame is picked at driver row 100 and declined
+    script.Mouse(2, 100, 100);
+    script.Mouse(0, 100, 100);
+    script.Key('n');
+    script.KeyNow(Esc);
+    Run();
+    // Then it stood at screen row 130
+    ASSERT_EQ(script.atPrompt.size(), 1u);
+    ExpectOutlineAtPrompt(0, 100, 130, 230, 193);
+    EXPECT_FALSE(Written());
+    ExpectPictureIntact();
+}
+
+TEST_F(SelectionTest, MinusNeverLetsAPickReachAboveTheScreen) {
+    // Given "-" once, so that driver rows 0..9 would lie above the screen
+    script.Mouse(0, 10, 5);
+    script.KeyNow('-');
+    script.Still(0, 10, 5);
+    // When a drag starts at driver row 5 and ends at row 30
+    script.Mouse(1, 10, 5);
+    script.Mouse(1, 20, 30);
+    script.Mouse(0, 20, 30);
+    script.Key(YesKey);
+    Run();
+    // Then the pick runs from row 0 to row 20
+    ASSERT_EQ(script.atPrompt.size(), 1u);
+    ExpectOutlineAtPrompt(0, 10, 0, 20, 20);
+    ExpectWritten(10, 0, 20, 20, "11 21 ");
+}
+
+TEST_F(SelectionTest, KeyTypedAheadOfTheAnswerTakesThePlaceOfEsc) {
+    // Given a click confirmed with "+" typed right behind the yes key
+    script.Mouse(0, 5, 5);
+    script.Mouse(1, 5, 5);
+    script.Mouse(0, 5, 5);
+    script.Key(YesKey);
+    script.KeyNow('+');
+    // When the loop goes on and a second drag is confirmed
+    script.Still(0, 5, 5, 2);
+    script.Mouse(1, 30, 40);
+    script.Mouse(1, 34, 42);
+    script.Mouse(0, 34, 42);
+    script.Key(YesKey);
+    Run();
+    // Then the file is written again, for the second pick, 10 rows lower
+    EXPECT_EQ(script.atPrompt.size(), 2u);
+    ExpectPictureIntact();
+    ExpectWritten(30, 50, 34, 52, "5 3 ");
+}
+
+TEST_F(SelectionTest, NothingIsRedrawnWhileThePointerStandsStill) {
+    script.Mouse(0, 100, 100);     // poll 0: the crosshair appears
+    script.Still(0, 100, 100, 4);  // polls 1-4: standing still
+    script.Mouse(1, 100, 100);     // poll 5: the drag starts
+    script.Mouse(1, 150, 150);     // poll 6: the outline moves
+    script.Still(1, 150, 150, 4);  // polls 7-10: standing still
+    script.Mouse(0, 150, 150);     // poll 11: released
+    script.Key(Esc);               // declined
+    script.KeyNow(Esc);            // ends the loop
+    Run();
+    const std::vector<uint64_t>& v = script.versionAtMousePoll;
+    ASSERT_GE(v.size(), 12u);
+    EXPECT_GT(v[1], v[0]);
+    EXPECT_EQ(v[5], v[1]);
+    EXPECT_GT(v[7], v[6]);
+    EXPECT_EQ(v[11], v[7]);
+    ExpectPictureIntact();
+    EXPECT_FALSE(Written());
+}
+
+TEST(SelectionSizeText, RoundsHalvesToEvenAndDoublesInFourGreys) {
+    struct Case {
+        int width;
+        int height;
+        bool fourGrey;
+        int kilobytes;
+    };
+    const Case cases[] = {
+        {640, 460, false, 72}, {640, 460, true, 144},  // 71.875
+        {131, 64, false, 2},   {131, 64, true, 4},     // 2.05
+        {96, 64, false, 2},                            // 1.5
+        {80, 128, false, 2},                           // 2.5
+        {96, 64, true, 4},     {80, 128, true, 4},     // 2, doubled
+        {2, 2, true, 0},       {1, 1, false, 0},       // 0.001 rounds to 0 before doubling
+    };
+    for (const Case& c : cases) {
+        FourGreyMode = c.fourGrey;
+        EXPECT_EQ(SelectionSizeText(c.width, c.height),
+                  "x -> " + std::to_string(c.width) + "  y-> " + std::to_string(c.height) +
+                      SizeLabel + std::to_string(c.kilobytes) + " Ko")
+            << c.width << " x " << c.height << (c.fourGrey ? " in four greys" : "");
+    }
+    FourGreyMode = false;
+}
+
+}  // namespace
