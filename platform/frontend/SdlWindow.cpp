@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ constexpr unsigned PollWaitMs = 4;        // longest sleep of one idle poll
 constexpr unsigned MaxWaitMs = 250;       // longest sleep of one blocking wait for a key
 constexpr uint64_t FrameMs = 16;          // at most about 60 presents a second
 constexpr uint64_t BlinkHalfPeriodMs = 250;  // cursor on 250 ms, off 250 ms
+constexpr std::size_t MaxUnseenButtons = 8;
 
 // BIOS scan codes of the keys without a character.
 uint8_t ScanCodeOf(SDL_Keycode key, bool numLock) {
@@ -68,13 +70,23 @@ public:
     }
 
     void Poll() override {
+        bool mousePoll = Pc.mouse.statusPoll;
         bool eventsFound = HandlePendingEvents();
         Show();
-        if (eventsFound || !Pc.keyboard.codes.empty() || Pc.keyboard.breakRequested) return;
-        WaitForEvent(std::min<uint64_t>(PollWaitMs, MillisecondsUntilShowDue()));
+        if (!eventsFound && Pc.keyboard.codes.empty() && !Pc.keyboard.breakRequested &&
+            unseenButtons.empty()) {
+            WaitForEvent(std::min<uint64_t>(PollWaitMs, MillisecondsUntilShowDue()));
+        }
+        if (mousePoll && !unseenButtons.empty()) {
+            Pc.mouse.buttons = unseenButtons.front();
+            unseenButtons.pop_front();
+        }
     }
 
     void WaitForInput() override {
+        // A program waiting for a key does not watch the buttons: only their present state counts.
+        unseenButtons.clear();
+        Pc.mouse.buttons = buttons;
         HandlePendingEvents();
         Show();
         if (!Pc.keyboard.codes.empty() || Pc.keyboard.breakRequested) return;
@@ -141,11 +153,14 @@ private:
             uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
                            : event.button.button == SDL_BUTTON_RIGHT ? 2
                                                                      : 0;
+            if (bit == 0) break;
             if (event.type == SDL_MOUSEBUTTONDOWN) {
                 buttons = static_cast<uint16_t>(buttons | bit);
             } else {
                 buttons = static_cast<uint16_t>(buttons & ~bit);
             }
+            if (unseenButtons.size() == MaxUnseenButtons) unseenButtons.pop_front();
+            unseenButtons.push_back(buttons);
             MoveMouse(event.button.x, event.button.y);
             break;
         }
@@ -222,7 +237,7 @@ private:
                 row = static_cast<int>(std::clamp<long>(y * ScreenHeight / area.h, 0, ScreenHeight - 1));
             }
         }
-        MouseSetState(buttons, column, row);
+        MouseSetState(Pc.mouse.buttons, column, row);
     }
 
     bool CursorBlinks() const { return !Pc.vga.graphicsOn && (Pc.text.cursorStart & 0x20) == 0; }
@@ -319,7 +334,10 @@ private:
     uint64_t presentedVersion = 0;
     bool presentedBlink = true;
     uint64_t lastPresentMs = 0;
-    uint16_t buttons = 0;          // bit 0 left, bit 1 right
+    uint16_t buttons = 0;          // the host's buttons now: bit 0 left, bit 1 right
+    // Button states not yet given to a mouse status poll, oldest first: each poll takes one, so
+    // a click shorter than the time between two polls is still seen pressed.
+    std::deque<uint16_t> unseenButtons;
 };
 
 }  // namespace

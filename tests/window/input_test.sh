@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# input_test.sh BUILD_DIR — the window front end under its own Xvfb: keys typed and mouse moves and
+# clicks made with xdotool reach the window probe as BIOS key codes and mouse states, Ctrl+C and
+# SDL's quit event end it the Ctrl-Break way, and a probe left waiting uses little CPU.
+set -u
+
+build=${1:?usage: input_test.sh BUILD_DIR}
+probe=$build/tests/WindowProbe
+work=$(mktemp -d "${TMPDIR:-/tmp}/input_test.XXXXXX")
+xvfbPid=""
+probePid=""
+
+cleanup() {
+    [ -n "$probePid" ] && kill "$probePid" 2>/dev/null
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "input_test: FAIL: $*" >&2
+    for f in "$work"/*.log "$work"/*.err; do
+        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; cat "$f" >&2; }
+    done
+    exit 1
+}
+
+[ -x "$probe" ] || fail "no probe at $probe (build the WindowProbe target)"
+command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+command -v xdotool >/dev/null || fail "xdotool is not installed"
+
+# Xvfb picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfbPid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# Starts the probe logging to $1; sets probePid and window.
+startProbe() {
+    "$probe" "$1" 2>"$work/probe.err" &
+    probePid=$!
+    window=$(timeout 20 xdotool search --sync --name '^WindowProbe$' | head -n1)
+    [ -n "$window" ] || fail "the probe's window did not appear"
+    xdotool windowfocus --sync "$window" || fail "cannot focus the probe's window"
+}
+
+# Waits up to 10 s for a line matching the pattern in log $1.
+waitForLine() {
+    for _ in $(seq 100); do
+        grep -Eq "$2" "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits for the probe to end; sets probeCode to its exit code.
+waitForProbe() {
+    for _ in $(seq 100); do
+        kill -0 "$probePid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$probePid" 2>/dev/null && fail "the probe did not end"
+    probeCode=0
+    wait "$probePid" || probeCode=$?
+    probePid=""
+}
+
+cpuTicks() {
+    # utime and stime: fields 14 and 15, counted after the command name's closing parenthesis.
+    sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+}
+
+# --- Keys: letters, Enter, the cursor keys, a function key, the keypad without NumLock ----------
+log=$work/keys.log
+startProbe "$log"
+xdotool type --delay 30 'abc'
+xdotool key --delay 30 Return BackSpace Tab Up Home Next F1 F10 KP_Up Delete
+waitForLine "$log" '^key 83$' || fail "the keys did not all arrive"
+expected='97 98 99 13 8 9 0 72 0 71 0 81 0 59 0 68 0 72 0 83'
+got=$(grep '^key ' "$log" | cut -d' ' -f2 | tr '\n' ' ' | sed 's/ $//')
+[ "$got" = "$expected" ] || fail "key codes: expected '$expected', got '$got'"
+
+# --- Mouse on the graphics screen: a move, the left and the right button ------------------------
+xdotool key g
+waitForLine "$log" '^key 103$' || fail "the key g did not arrive"
+read -r width height < <(xdotool getwindowgeometry "$window" |
+    sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+xdotool mousemove --window "$window" 200 150
+if [ "$width" = 640 ] && [ "$height" = 480 ]; then
+    moved='^mouse 0 200 150$'   # a window of exactly the screen's size maps one to one
+else
+    moved='^mouse 0 [0-9]+ [0-9]+$'
+fi
+waitForLine "$log" "$moved" || fail "the move to window point 200,150 was not logged as $moved"
+xdotool click 1
+waitForLine "$log" '^mouse 1 ' || fail "the left button was not logged"
+xdotool click 3
+waitForLine "$log" '^mouse 2 ' || fail "the right button was not logged"
+read -r _ _ column row < <(grep '^mouse 1 ' "$log" | tail -n1)
+[ "$column" -ge 0 ] && [ "$column" -le 639 ] && [ "$row" -ge 0 ] && [ "$row" -le 479 ] ||
+    fail "mouse position $column,$row is outside 640x480"
+
+# --- Idle: left waiting for a key, the probe busy-polls but should sleep ------------------------
+ticksPerSecond=$(getconf CLK_TCK)
+before=$(cpuTicks "$probePid")
+sleep 3
+after=$(cpuTicks "$probePid")
+percent=$(( (after - before) * 100 * 100 / ticksPerSecond / 300 ))
+echo "input_test: idle probe used ${percent}% of a core over 3 s"
+[ "$percent" -le 20 ] || fail "idle probe used ${percent}% of a core (at most 20% allowed)"
+
+xdotool key Escape
+waitForProbe
+[ "$probeCode" = 0 ] || fail "Esc: the probe ended with $probeCode, expected 0"
+grep -q '^exit 0$' "$log" || fail "Esc: the probe did not log its end"
+
+# --- Ctrl+C, and SDL's quit event (here from SIGTERM: a background job ignores SIGINT), end the
+# probe with the Ctrl-Break exit -------------------------------------------------------------------
+log=$work/ctrl-c.log
+startProbe "$log"
+xdotool key ctrl+c
+waitForProbe
+[ "$probeCode" = 255 ] || fail "Ctrl+C: the probe ended with $probeCode, expected 255"
+
+log=$work/sigterm.log
+startProbe "$log"
+kill -TERM "$probePid"
+waitForProbe
+[ "$probeCode" = 255 ] || fail "SIGTERM: the probe ended with $probeCode, expected 255"
+
+echo "input_test: passed"
