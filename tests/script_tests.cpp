@@ -154,7 +154,7 @@ TEST_F(ScriptTest, AnExhaustedScriptStopsTheRunInsteadOfHanging) {
         EXPECT_TRUE(result.stuck);
         EXPECT_EQ(result.exitCode, -1);
         EXPECT_NE(result.why.find(c.whyContains), std::string::npos) << result.why;
-        EXPECT_EQ(result.screen, "Name of the picture?");
+        EXPECT_EQ(result.screen, "Name of the picture?\n");
         EXPECT_EQ(Pc.frontEnd, nullptr);
     }
 }
