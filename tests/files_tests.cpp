@@ -1,0 +1,369 @@
+// files_tests.cpp — the binary file read and the buffered text file written on host folders:
+// name resolution, block reads, truncation, write failures and the I/O codes of each.
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Machine.h"
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+constexpr int DriveC = 2;
+
+DriveConfig Folder(const std::string& hostRoot) {
+    return DriveConfig{true, true, hostRoot, ""};
+}
+DriveConfig NoDisk() {
+    return DriveConfig{true, false, "", ""};
+}
+
+int OpenHandles() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// Runs `body` in a child process as an ordinary user (nobody when the tests run as root, where
+// permission bits would not count) and gives what it returns.
+int AsOrdinaryUser(const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                setuid(nobody->pw_uid) != 0)
+                _exit(250);
+        }
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string Bytes(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>(i * 7 + 1));
+    return bytes;
+}
+
+bool HostExists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// C: is a temporary tree, A: a drive without a disk, E: on absent.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetMachine();
+        catPath = disk.File("PICS/CAT.PCX", Bytes(1000));
+        disk.File("PICS/VeryLongName.pcx", "long");
+        disk.File("PICS/.secret", "hidden");
+        chmod(disk.path().c_str(), 0755);  // an ordinary user may walk the tree
+        UseDrives({NoDisk(), NoDisk(), Folder(disk.path())}, DriveC);
+        handlesBefore = OpenHandles();
+    }
+    void TearDown() override { EXPECT_EQ(OpenHandles(), handlesBefore) << "a handle was leaked"; }
+
+    // The first bytes of a file opened by that name, or the code of the failed open.
+    std::string OpenedContent(const std::string& name) {
+        BinaryFile file;
+        OpenFileForReading(file, name);
+        if (uint16_t code = TakeIoError(); code != 0) return "code " + std::to_string(code);
+        uint8_t buffer[4] = {};
+        uint16_t count = ReadFileBytes(file, buffer, 4);
+        CloseFile(file);
+        EXPECT_EQ(TakeIoError(), 0);
+        return std::string(reinterpret_cast<char*>(buffer), count);
+    }
+
+    // Creates the file, writes the text, closes; gives the first code met (0 when none).
+    uint16_t WriteWholeFile(const std::string& name, const std::string& text) {
+        TextFile file;
+        CreateTextFile(file, name);
+        WriteFileText(file, text);
+        CloseTextFile(file);
+        return TakeIoError();
+    }
+
+    TempDir disk;
+    std::string catPath;
+    int handlesBefore = 0;
+};
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+TEST_F(FilesTest, ReadsBlocksUpToTheEndOfTheFile) {
+    BinaryFile file;
+    OpenFileForReading(file, "C:\\PICS\\CAT.PCX");
+    ASSERT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(file.size, 1000u);
+    std::string content = Bytes(1000);
+    uint8_t buffer[512] = {};
+
+    EXPECT_FALSE(FileAtEnd(file));
+    ASSERT_EQ(ReadFileBytes(file, buffer, 512), 512);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 512), content.substr(0, 512));
+    EXPECT_FALSE(FileAtEnd(file));
+    ASSERT_EQ(ReadFileBytes(file, buffer, 512), 488);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 488), content.substr(512));
+    EXPECT_TRUE(FileAtEnd(file));
+    EXPECT_EQ(ReadFileBytes(file, buffer, 512), 0);
+    EXPECT_EQ(TakeIoError(), 0);  // a short read is no failure of its own
+    CloseFile(file);
+    EXPECT_EQ(file.handle, -1);
+    EXPECT_EQ(TakeIoError(), 0);
+}
+
+TEST_F(FilesTest, NamesResolveCaseBlindByDosOrHostName) {
+    const std::string cat = Bytes(4);
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"PICS\\CAT.PCX", cat},
+        {"c:/pics/cat.pcx", cat},
+        {"\\Pics\\Cat.Pcx", cat},
+        {"pics\\verylo~1.pcx", "long"},
+        {"PICS\\VeryLongName.pcx", "long"},
+        {"C:PICS\\VERYLONGNAME.PCX", "long"},
+        {"PICS\\.\\..\\PICS\\CAT.PCX", cat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OpenedContent(c.name), c.content);
+    }
+    ChangeDir("pics");
+    EXPECT_EQ(OpenedContent("cat.pcx"), cat);
+    EXPECT_EQ(OpenedContent("..\\PICS\\verylongname.pcx"), "long");
+}
+
+TEST_F(FilesTest, OpenFailuresGiveTheirCodesAndLeaveNothingOpen) {
+    ASSERT_EQ(mkfifo((disk.path() + "/PICS/pipe.pcx").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        uint16_t code;
+    } cases[] = {
+        {"PICS\\DOG.PCX", IoCode::FileNotFound},
+        {"PICS\\.secret", IoCode::FileNotFound},
+        {"", IoCode::FileNotFound},
+        {"NOPE\\CAT.PCX", IoCode::PathNotFound},
+        {"PICS\\CAT.PCX\\X", IoCode::PathNotFound},
+        {"\\..\\CAT.PCX", IoCode::PathNotFound},
+        {"PICS", IoCode::AccessDenied},
+        {"PICS\\", IoCode::AccessDenied},
+        {"PICS\\pipe.pcx", IoCode::AccessDenied},
+        {"A:CAT.PCX", IoCode::DriveNotReady},
+        {"E:\\PICS\\CAT.PCX", IoCode::InvalidDrive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BinaryFile file;
+        OpenFileForReading(file, c.name);
+        EXPECT_EQ(TakeIoError(), c.code);
+        EXPECT_EQ(file.handle, -1);
+    }
+}
+
+TEST_F(FilesTest, UnreadableFileIsAccessDenied) {
+    ASSERT_EQ(chmod(catPath.c_str(), 0), 0);
+    int code = AsOrdinaryUser([] {
+        BinaryFile file;
+        OpenFileForReading(file, "C:\\PICS\\CAT.PCX");
+        return static_cast<int>(TakeIoError());
+    });
+    EXPECT_EQ(code, IoCode::AccessDenied);
+}
+
+TEST_F(FilesTest, NamesAreTakenUpToTheir79thCharacter) {
+    std::string name = "PICS\\CAT.PCX";
+    while (name.size() < 78) name = ".\\" + name;
+    name = "\\" + name;
+    ASSERT_EQ(name.size(), 79u);
+    EXPECT_EQ(OpenedContent(name + "IGNORED"), Bytes(4));
+    EXPECT_EQ(OpenedContent(std::string("PICS\\CAT.PCX\0ignored", 20)), Bytes(4));
+
+    // Host paths (pcx2grob) are used whole.
+    Pc.disk.hostFileNames = true;
+    std::string deep = disk.Dir(std::string(60, 'd') + "/" + std::string(60, 'e'));
+    disk.File(deep.substr(disk.path().size() + 1) + "/p.pcx", "deep");
+    EXPECT_EQ(OpenedContent(deep + "/p.pcx"), "deep");
+    EXPECT_EQ(OpenedContent(disk.path() + "/PICS/VeryLongName.pcx"), "long");
+    EXPECT_EQ(OpenedContent(disk.path() + "/PICS/cat.pcx"), "code 2");  // no DOS lookup
+    EXPECT_EQ(OpenedContent(disk.path() + "/NOPE/CAT.PCX"), "code 3");
+}
+
+TEST_F(FilesTest, APendingCodeHoldsEveryFileOperationUntilTaken) {
+    ChangeDir("NOPE");
+    BinaryFile file;
+    OpenFileForReading(file, "PICS\\CAT.PCX");
+    EXPECT_EQ(file.handle, -1);
+    TextFile text;
+    CreateTextFile(text, "PICS\\NEW.HP");
+    WriteFileText(text, "x");
+    CloseTextFile(text);
+    EXPECT_FALSE(HostExists(disk.path() + "/PICS/NEW.HP"));
+    EXPECT_EQ(TakeIoError(), IoCode::PathNotFound);
+    EXPECT_EQ(TakeIoError(), 0);
+}
+
+TEST_F(FilesTest, OperationsOnAFileNotOpenGive103) {
+    BinaryFile file;
+    uint8_t buffer[4];
+    CloseFile(file);
+    EXPECT_EQ(TakeIoError(), 103);
+    EXPECT_EQ(ReadFileBytes(file, buffer, 4), 0);
+    EXPECT_EQ(TakeIoError(), 103);
+    TextFile text;
+    WriteFileText(text, "x");
+    EXPECT_EQ(TakeIoError(), 103);
+    CloseTextFile(text);
+    EXPECT_EQ(TakeIoError(), 103);
+}
+
+TEST_F(FilesTest, ReopeningAnOpenFileStartsItAnew) {
+    BinaryFile file;
+    uint8_t buffer[8];
+    OpenFileForReading(file, "PICS\\CAT.PCX");
+    ReadFileBytes(file, buffer, 8);
+    OpenFileForReading(file, "PICS\\VERYLO~1.PCX");
+    EXPECT_EQ(ReadFileBytes(file, buffer, 8), 4);
+    CloseFile(file);
+    EXPECT_EQ(TakeIoError(), 0);
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+TEST_F(FilesTest, NewFileGetsTheNameAsGivenAndTheTextAsWritten) {
+    TextFile file;
+    CreateTextFile(file, "pics\\new Out.hp");
+    WriteFileText(file, "%%HP: T(3)A(D)F(.);");
+    WriteFileLineEnd(file);
+    WriteFileText(file, "GROB 1 1 10");
+    CloseTextFile(file);
+    EXPECT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/new Out.hp"), "%%HP: T(3)A(D)F(.);\r\nGROB 1 1 10");
+
+    ChangeDir("PICS");
+    EXPECT_EQ(WriteWholeFile("caf\x82.hp", "e"), 0);  // code page 437 é
+    EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/caf\xC3\xA9.hp"), "e");
+}
+
+TEST_F(FilesTest, AnExistingFileIsTruncatedInPlaceWhateverTheCaseOrName) {
+    disk.File("PICS/Out.hp", std::string(300, 'o'));
+    EXPECT_EQ(WriteWholeFile("PICS\\OUT.HP", "new"), 0);
+    EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/Out.hp"), "new");
+    EXPECT_FALSE(HostExists(disk.path() + "/PICS/OUT.HP"));
+
+    EXPECT_EQ(WriteWholeFile("PICS\\VERYLO~1.PCX", ""), 0);
+    EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/VeryLongName.pcx"), "");
+}
+
+TEST_F(FilesTest, OutputIsBufferedUntilFullOrClosed) {
+    const std::string path = disk.path() + "/PICS/OUT.HP";
+    TextFile file;
+    CreateTextFile(file, "PICS\\OUT.HP");
+    WriteFileText(file, "GROB ");
+    EXPECT_EQ(ReadHostFile(path), "");
+    std::string data(300, 'F');
+    WriteFileText(file, data);
+    EXPECT_EQ(ReadHostFile(path), "GROB " + data);  // a full buffer goes out
+    WriteFileText(file, "0");
+    EXPECT_EQ(ReadHostFile(path).size(), 305u);
+    CloseTextFile(file);
+    EXPECT_EQ(ReadHostFile(path), "GROB " + data + "0");  // nothing appended at the close
+    EXPECT_EQ(TakeIoError(), 0);
+}
+
+TEST_F(FilesTest, CreateFailuresGiveTheirCodes) {
+    struct Case {
+        const char* name;
+        uint16_t code;
+    } cases[] = {
+        {"NOPE\\OUT.HP", IoCode::PathNotFound}, {"PICS\\CAT.PCX\\OUT.HP", IoCode::PathNotFound},
+        {"PICS\\A*B.HP", IoCode::PathNotFound}, {"PICS", IoCode::AccessDenied},
+        {"PICS\\", IoCode::AccessDenied},       {"PICS\\..", IoCode::AccessDenied},
+        {"A:OUT.HP", IoCode::DriveNotReady},    {"E:OUT.HP", IoCode::InvalidDrive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFile file;
+        CreateTextFile(file, c.name);
+        EXPECT_EQ(TakeIoError(), c.code);
+        EXPECT_EQ(file.handle, -1);
+    }
+}
+
+TEST_F(FilesTest, ReadOnlyFileOrFolderIsAccessDenied) {
+    ASSERT_EQ(chmod(catPath.c_str(), 0444), 0);
+    disk.Dir("LOCKED");
+    ASSERT_EQ(chmod((disk.path() + "/LOCKED").c_str(), 0555), 0);
+    int codes = AsOrdinaryUser([] {
+        TextFile file;
+        CreateTextFile(file, "PICS\\CAT.PCX");
+        int first = TakeIoError();
+        CreateTextFile(file, "LOCKED\\OUT.HP");
+        return first * 10 + TakeIoError();
+    });
+    EXPECT_EQ(codes, IoCode::AccessDenied * 10 + IoCode::AccessDenied);
+    EXPECT_EQ(ReadHostFile(catPath), Bytes(1000));
+}
+
+TEST_F(FilesTest, AFullDiskLeaves101AndKeepsWhatFitted) {
+    Pc.disk.freeSpaceLimit = 10;
+    TextFile file;
+    CreateTextFile(file, "PICS\\OUT.HP");
+    WriteFileText(file, std::string(200, 'A'));
+    EXPECT_EQ(Pc.ioResult, IoCode::ShortWrite);
+    WriteFileText(file, "more");  // does nothing while the code is pending
+    CloseTextFile(file);          // gives the file back all the same
+    EXPECT_EQ(file.handle, -1);
+    EXPECT_EQ(TakeIoError(), IoCode::ShortWrite);
+    EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/OUT.HP"), std::string(10, 'A'));
+
+    // The last piece fails at the close.
+    Pc.disk.freeSpaceLimit = 3;
+    EXPECT_EQ(WriteWholeFile("PICS\\OUT.HP", "hello"), IoCode::ShortWrite);
+    EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/OUT.HP"), "hel");
+}
+
+TEST_F(FilesTest, ARealFullDeviceGives101) {
+    Pc.disk.hostFileNames = true;
+    EXPECT_EQ(WriteWholeFile("/dev/full", std::string(50, 'x')), IoCode::ShortWrite);
+    EXPECT_EQ(WriteWholeFile(disk.path() + "/NOPE/OUT.HP", "x"), IoCode::PathNotFound);
+    EXPECT_EQ(WriteWholeFile(disk.path() + "/PICS/Out.hp", "x"), 0);
+    EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/Out.hp"), "x");
+}
+
+TEST_F(FilesTest, TheEmptyNameIsStandardOutput) {
+    TempDir capture;
+    std::string capturePath = capture.path() + "/stdout";
+    std::fflush(stdout);
+    int saved = dup(1);
+    int target = open(capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(target, 0);
+    dup2(target, 1);
+    close(target);
+    uint16_t code = WriteWholeFile("", "GROB 8 1 FF");
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadHostFile(capturePath), "GROB 8 1 FF");
+}
+
+}  // namespace
