@@ -9,7 +9,8 @@
 // code pending (IoCode below). The caller either takes it (TakeIoError) or tests it (CheckIo), which
 // ends the program with the standard I/O failure report "Runtime error N at LOCATION." and exit
 // code N. While a code is pending, file operations do nothing. Console output and line input test
-// by themselves: a code left pending by an earlier operation ends the program there.
+// by themselves before they write: a code left pending by an earlier operation ends the program
+// there, with nothing written.
 #pragma once
 
 #include <cstddef>
@@ -82,10 +83,10 @@ int TextCursorColumn();
 int TextCursorRow();
 
 // Text (code page 437) at the cursor in the current attribute; wraps after column 80 and scrolls
-// up below row 25. Tests the pending I/O code afterwards.
+// up below row 25. Tests the pending I/O code first.
 void WriteText(std::string_view text, std::source_location where = std::source_location::current());
 
-// Carriage return and line feed (scrolls below row 25). Tests the pending I/O code.
+// Carriage return and line feed (scrolls below row 25). Tests the pending I/O code first.
 void EndTextLine(std::source_location where = std::source_location::current());
 
 // on: characters go straight into video memory; off: through the BIOS character services. The
@@ -94,7 +95,7 @@ void SetDirectTextOutput(bool on);
 
 // Line input at the cursor: echo in the current colour, at most 126 characters, Backspace removes
 // the last one, Esc the whole line, keys without a character are ignored; Enter ends it and moves
-// the cursor to column 1 of the next row. Tests the pending I/O code.
+// the cursor to column 1 of the next row. Tests the pending I/O code first.
 std::string ReadTextLine(std::source_location where = std::source_location::current());
 
 // Waits for a key and gives its code without echo; a key without a character gives 0 and then its
@@ -179,6 +180,9 @@ void DrawText(int x, int y, std::string_view text);
 
 // Colour index 0..15 of that pixel; 0 outside the screen.
 uint8_t ReadPixel(int x, int y);
+
+// ReadPixel for count pixels of row y from column x rightwards, into colours[0..count-1].
+void ReadPixelRow(int x, int y, int count, uint8_t* colours);
 
 void ReadPaletteMap(PaletteRecord& record);
 // Palette map entry 0..15 := display colour number 0..63.
