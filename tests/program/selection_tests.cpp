@@ -51,6 +51,7 @@ class WatchingScript : public ScriptFrontEnd {
 public:
     void WaitForInput() override {
         atPrompt.push_back(ReadScreen());
+        writtenAtPrompt.push_back(std::filesystem::exists(outputFile));
         ScriptFrontEnd::WaitForInput();
     }
     void Poll() override {
@@ -61,16 +62,24 @@ public:
     void Still(uint16_t buttons, int column, int row, int count = 6) {
         for (int k = 0; k < count; ++k) Mouse(buttons, column, row);
     }
+    std::string outputFile;
     std::vector<Screen> atPrompt;
+    std::vector<bool> writtenAtPrompt;  // whether the output file existed at each prompt
     std::vector<uint64_t> versionAtMousePoll;
 };
 
-// A busy picture so that a stray line or a shifted area shows: every colour, in no simple order.
+// A busy picture so that a stray line or a shifted area shows: every colour in no order, and
+// colour 0 (a set pixel of the monochrome object) on about half of the pixels.
 TestPicture BusyPicture() {
     TestPicture picture = TestPicture::FromRows({}, ScreenWidth, ScreenHeight, 0);
+    uint32_t noise = 12345;
     for (int y = 0; y < ScreenHeight; ++y)
-        for (int x = 0; x < ScreenWidth; ++x)
-            picture.at(x, y) = static_cast<uint8_t>((x / 3 + (y / 2) * 5 + (x * y) % 7) % 16);
+        for (int x = 0; x < ScreenWidth; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            picture.at(x, y) = (noise & 0x100) != 0 ? 0 : static_cast<uint8_t>(noise % 16);
+        }
     return picture;
 }
 
@@ -89,6 +98,7 @@ protected:
         Pc.disk.hostFileNames = true;
         std::filesystem::remove(grobPath);
         script = WatchingScript();
+        script.outputFile = grobPath;
     }
 
     // Graphics on, the picture loaded, then the selection loop under the script.
@@ -351,8 +361,9 @@ TEST_F(SelectionTest, AnyOtherKeyAtThePromptDeclinesAndTheLoopGoesOn) {
         script.Mouse(0, 25, 22);
         script.Key(YesKey);
         Run();
-        // Then the frame was dropped and the second pick written
+        // Then the frame was dropped and only the second pick written
         ASSERT_EQ(script.atPrompt.size(), 2u);
+        EXPECT_FALSE(script.writtenAtPrompt[1]);
         ExpectOutlineAtPrompt(0, 10, 10, 140, 73);
         ExpectOutlineAtPrompt(1, 20, 20, 25, 22);
         ExpectPictureIntact();
@@ -398,11 +409,12 @@ TEST_F(SelectionTest, MinusNeverLetsAPickReachAboveTheScreen) {
 }
 
 TEST_F(SelectionTest, KeyTypedAheadOfTheAnswerTakesThePlaceOfEsc) {
-    // Given a click confirmed with "+" typed right behind the yes key
+    // Given a click confirmed with "-" and "+" typed right behind the yes key: the last counts
     script.Mouse(0, 5, 5);
     script.Mouse(1, 5, 5);
     script.Mouse(0, 5, 5);
     script.Key(YesKey);
+    script.KeyNow('-');
     script.KeyNow('+');
     // When the loop goes on and a second drag is confirmed
     script.Still(0, 5, 5, 2);
@@ -412,7 +424,9 @@ TEST_F(SelectionTest, KeyTypedAheadOfTheAnswerTakesThePlaceOfEsc) {
     script.Key(YesKey);
     Run();
     // Then the file is written again, for the second pick, 10 rows lower
-    EXPECT_EQ(script.atPrompt.size(), 2u);
+    ASSERT_EQ(script.atPrompt.size(), 2u);
+    EXPECT_TRUE(script.writtenAtPrompt[1]);
+    ExpectOutlineAtPrompt(1, 30, 50, 34, 52);
     ExpectPictureIntact();
     ExpectWritten(30, 50, 34, 52, "5 3 ");
 }
