@@ -37,23 +37,29 @@ constexpr uint8_t PgDnScan = 81;
 
 // The browser's state, set afresh by each call of BrowsePcxFile.
 struct BrowserState {
-    DirEntry heldEntry;                        // the record every search step fills
-    bool heldFound = false;                    // whether the last search step found an entry
+    DirEntry heldEntry;                          // the record every search step fills
+    bool heldFound = false;                      // whether the last search step found an entry
     std::array<DirEntry, PageSize + 1> entries;  // the page, entries[1] to entries[23]
-    uint16_t entryCount = 0;                   // entries listed so far on the page being built
-    int16_t lastLine = 0;                      // entries on the page shown
-    int16_t selLine = 1;                       // the selected entry
-    int16_t markLine = PageSize;               // where the key loop last drew the marker
-    uint16_t driveCount = 0;                   // drive letters from A counted at start
+    uint16_t entryCount = 0;                     // entries listed so far on the page being built
+    int16_t lastLine = 0;                        // entries on the page shown
+    int16_t selLine = 1;                         // the selected entry
+    int16_t markLine = PageSize;                 // where the key loop last drew the marker
+    uint16_t driveCount = 0;                     // drive letters from A counted at start
 };
 
 BrowserState browser;
 
-int16_t Larger(int16_t a, int16_t b) { return a > b ? a : b; }
-int16_t Smaller(int16_t a, int16_t b) { return a < b ? a : b; }
+int16_t Larger(int16_t a, int16_t b) {
+    return a > b ? a : b;
+}
+int16_t Smaller(int16_t a, int16_t b) {
+    return a < b ? a : b;
+}
 
 // The cursor-off request; the end line has no visible effect while the cursor is off.
-void HideTextCursor() { SetCursorShape(0x20, 0); }
+void HideTextCursor() {
+    SetCursorShape(0x20, 0);
+}
 
 // The directory text as the header shows it: at most 58 characters, so the header keeps row 1.
 // A longer text keeps its drive and its last directories, with "..." for those left out.
@@ -86,6 +92,7 @@ void WriteHeader() {
     if (TextCursorRow() == 1) EndTextLine();
 }
 
+// Puts a copy of heldEntry on the page as its next entry.
 void AddEntry() {
     ++browser.entryCount;
     browser.entries[browser.entryCount] = browser.heldEntry;
@@ -132,6 +139,7 @@ void DirectoryPhase() {
     DirectoryLoop();
 }
 
+// Lists the drive letters from A:, at most driveLimit of them, as far as the page has room.
 void DrivePhase(int driveLimit) {
     BrowserState& s = browser;
     int driveIndex = 0;
@@ -147,8 +155,11 @@ void DrivePhase(int driveLimit) {
 }
 
 // The middle of what the phase listed; 0 becomes 1.
-void SelectMiddle() { browser.selLine = static_cast<int16_t>(std::max(browser.entryCount / 2, 1)); }
+void SelectMiddle() {
+    browser.selLine = static_cast<int16_t>(std::max(browser.entryCount / 2, 1));
+}
 
+// Ends a page build: the page's length, and the marker on the selected entry.
 void ShowPage() {
     BrowserState& s = browser;
     s.lastLine = static_cast<int16_t>(s.entryCount);
@@ -157,6 +168,7 @@ void ShowPage() {
     WriteText("-->");
 }
 
+// Begins a page build: cleared screen, header, no entries yet, PCX file colour.
 void StartPage() {
     ClearTextScreen();
     WriteHeader();
@@ -232,53 +244,55 @@ std::string BrowsePcxFile() {
         browser.markLine = browser.selLine;
         lastKey = ReadKeyCode();
         switch (lastKey) {
-        case EnterKey: {
-            if (browser.selLine < 1 || browser.selLine > browser.lastLine) break;  // empty page
-            const DirEntry& entry = browser.entries[browser.selLine];
-            if (entry.attr == PcxFileAttr) {
-                lastKey = EscKey;
-                std::string dir = GetCurrentDir();
-                if (dir.empty() || dir.back() != '\\') dir += '\\';
-                chosenPath = (dir + entry.name).substr(0, MaxText);
-            } else {
-                ChangeDir(entry.name);
-                ListFirstPage();
+            case EnterKey: {
+                if (browser.selLine < 1 || browser.selLine > browser.lastLine) break;  // empty page
+                const DirEntry& entry = browser.entries[browser.selLine];
+                if (entry.attr == PcxFileAttr) {
+                    lastKey = EscKey;
+                    std::string dir = GetCurrentDir();
+                    if (dir.empty() || dir.back() != '\\') dir += '\\';
+                    chosenPath = (dir + entry.name).substr(0, MaxText);
+                } else {
+                    ChangeDir(entry.name);
+                    ListFirstPage();
+                }
+                break;
             }
-            break;
-        }
-        case PlusKey:
-            if (browser.lastLine == PageSize) {
-                ListNextPage();
-            } else {
-                ListFirstPage();
-            }
-            break;
-        case 0:
-            switch (ReadKeyCode()) {
-            case UpScan:
-                if (browser.selLine > 1) --browser.selLine;
+            case PlusKey:
+                if (browser.lastLine == PageSize) {
+                    ListNextPage();
+                } else {
+                    ListFirstPage();
+                }
                 break;
-            case DownScan:
-                if (browser.selLine < browser.lastLine) ++browser.selLine;
-                break;
-            case HomeScan:
-                browser.selLine = 1;
-                break;
-            case EndScan:
-                browser.selLine = Larger(browser.lastLine, 1);
-                break;
-            case PgUpScan:
-                browser.selLine = Larger(1, static_cast<int16_t>(browser.selLine - 5));
-                break;
-            case PgDnScan:
-                browser.selLine = Larger(Smaller(static_cast<int16_t>(browser.selLine + 5), browser.lastLine), 1);
+            case 0:
+                switch (ReadKeyCode()) {
+                    case UpScan:
+                        if (browser.selLine > 1) --browser.selLine;
+                        break;
+                    case DownScan:
+                        if (browser.selLine < browser.lastLine) ++browser.selLine;
+                        break;
+                    case HomeScan:
+                        browser.selLine = 1;
+                        break;
+                    case EndScan:
+                        browser.selLine = Larger(browser.lastLine, 1);
+                        break;
+                    case PgUpScan:
+                        browser.selLine = Larger(1, static_cast<int16_t>(browser.selLine - 5));
+                        break;
+                    case PgDnScan:
+                        browser.selLine = Larger(
+                            Smaller(static_cast<int16_t>(browser.selLine + 5), browser.lastLine),
+                            1);
+                        break;
+                    default:
+                        break;
+                }
                 break;
             default:
                 break;
-            }
-            break;
-        default:
-            break;
         }
     } while (lastKey != EscKey);
 
