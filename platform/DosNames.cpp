@@ -174,8 +174,11 @@ int ListDosNames(const std::string& hostDir, std::vector<DosName>& names) {
 
 const DosName* FindDosName(const std::vector<DosName>& names, std::string_view typed) {
     std::string upper = UpperAscii(typed);
+    // DOS drops a dot that ends a name: "CAT." is CAT.
+    std::string dosForm = upper;
+    if (dosForm.size() > 1 && dosForm.back() == '.' && dosForm != "..") dosForm.pop_back();
     for (const DosName& name : names)
-        if (name.dosName == upper) return &name;
+        if (name.dosName == dosForm) return &name;
     const DosName* caseBlind = nullptr;
     std::string host;
     for (const DosName& name : names) {

@@ -125,7 +125,8 @@ TEST(DosNames, TheTenthOfAStemGivesUpACharacterForTheNumber) {
 }
 
 TEST(DosNames, LookupTakesTheDosNameOrTheHostName) {
-    std::vector<DosName> names = MakeDosNames({"VeryLongName.pcx", "Photo.pcx", "photo.pcx"});
+    std::vector<DosName> names =
+        MakeDosNames({"VeryLongName.pcx", "Photo.pcx", "photo.pcx", "Makefile"});
     struct Case {
         const char* typed;
         const char* host;  // null: nothing found
@@ -136,6 +137,7 @@ TEST(DosNames, LookupTakesTheDosNameOrTheHostName) {
         {"photo.pcx", "photo.pcx"},  // exact first
         {"PHOTO.PCX", "Photo.pcx"},
         {"PHOTO~2.PCX", "photo.pcx"},
+        {"makefile.", "Makefile"},  // a dot that ends a name is dropped
         {"VeryLong", nullptr},
         {"*.pcx", nullptr},
     };

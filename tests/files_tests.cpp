@@ -142,6 +142,8 @@ TEST_F(FilesTest, NamesResolveCaseBlindByDosOrHostName) {
         {"PICS\\VeryLongName.pcx", "long"},
         {"C:PICS\\VERYLONGNAME.PCX", "long"},
         {"PICS\\.\\..\\PICS\\CAT.PCX", cat},
+        {"C:\\\\PICS\\CAT.PCX", cat},  // a root's backslash doubled
+
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
