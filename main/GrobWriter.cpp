@@ -12,10 +12,12 @@ namespace {
 // Weight of a column in its digit: the leftmost of each four is the least significant bit.
 constexpr int BitWeight[4] = {1, 2, 4, 8};
 
-// Which colour indices give set (dark) bits, as a mask of 16 bits.
-constexpr uint16_t MonoSet = 1u << 0;
-constexpr uint16_t FirstGreySet = (1u << 0) | (1u << 1);
-constexpr uint16_t SecondGreySet = (1u << 0) | (1u << 2);
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// Which colour indices give set (dark) bits, as a bit mask over the indices.
+constexpr uint32_t MonoSet = 1u << 0;
+constexpr uint32_t FirstGreySet = (1u << 0) | (1u << 1);
+constexpr uint32_t SecondGreySet = (1u << 0) | (1u << 2);
 
 // The rectangle as the writer walks it. Computed in int so that corners far apart cannot wrap.
 struct GrobArea {
@@ -47,31 +49,72 @@ void WriteSizeFields(TextFile& file, int width, int height) {
     WriteChecked(file, " ");
 }
 
-// A pixel outside the screen counts as clear; nothing outside the frame buffer is read.
-bool PixelSet(int x, int y, uint16_t setColours) {
-    if (x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) return false;
-    return (setColours >> ReadPixel(x, y)) & 1u;
+// One screen row's colour indices, read once for all columns of the area.
+struct PixelRow {
+    uint8_t colours[ScreenWidth] = {};
+    bool onScreen = false;
+
+    void Read(int y) {
+        onScreen = y >= 0 && y < ScreenHeight;
+        if (onScreen) ReadPixelRow(0, y, ScreenWidth, colours);
+    }
+};
+
+// Which colour indices give set bits in one bitmap: 1 for set, 0 for clear.
+struct SetColours {
+    uint8_t set[16] = {};
+    explicit SetColours(uint32_t mask) {
+        for (int c = 0; c < 16; ++c) set[c] = static_cast<uint8_t>((mask >> c) & 1u);
+    }
+};
+
+// The digit of the group of `columns` columns (four, or fewer at the row's end) from x: the sum
+// of the weights of its set pixels. A pixel off the screen counts as clear and is not read.
+int GroupDigit(const PixelRow& row, const SetColours& sets, int x, int columns) {
+    if (columns == 4 && row.onScreen && x >= 0 && x + 4 <= ScreenWidth) {
+        const uint8_t* c = row.colours + x;
+        return sets.set[c[0]] * BitWeight[0] + sets.set[c[1]] * BitWeight[1] +
+               sets.set[c[2]] * BitWeight[2] + sets.set[c[3]] * BitWeight[3];
+    }
+    int digit = 0;
+    for (int k = 0; k < columns; ++k) {
+        const int column = x + k;
+        if (row.onScreen && column >= 0 && column < ScreenWidth)
+            digit += sets.set[row.colours[column]] * BitWeight[k];
+    }
+    return digit;
 }
 
 // One bitmap: rows top to bottom, four columns a digit, a "0" after rows of an odd digit count.
-void WriteBitmap(TextFile& file, const GrobArea& area, uint16_t setColours) {
-    int accumulator = 0;
-    for (int j = 0; j < area.height; ++j) {
-        for (int i = 0; i < area.width; ++i) {
-            if (PixelSet(area.left + i, area.top + j, setColours)) accumulator += BitWeight[i % 4];
-            if ((i + 1) % 4 == 0 || i == area.width - 1) {
-                WriteChecked(file, HexDigit(accumulator));
-                accumulator = 0;
-            }
-            if (i == area.width - 1 && ((area.width - 1) / 4) % 2 == 0) WriteChecked(file, "0");
+// The digits go to the file in pieces of a few kilobytes, each write tested at once.
+void WriteBitmap(TextFile& file, const GrobArea& area, uint32_t setMask) {
+    const SetColours sets(setMask);
+    const bool oddDigitCount = ((area.width - 1) / 4) % 2 == 0;
+    PixelRow row;
+    char piece[4096];
+    std::size_t used = 0;
+    auto add = [&](char digit) {
+        if (used == sizeof piece) {
+            WriteChecked(file, std::string_view(piece, used));
+            used = 0;
         }
+        piece[used++] = digit;
+    };
+    for (int j = 0; j < area.height; ++j) {
+        row.Read(area.top + j);
+        for (int i = 0; i < area.width; i += 4) {
+            const int columns = area.width - i < 4 ? area.width - i : 4;
+            add(HexDigits[GroupDigit(row, sets, area.left + i, columns)]);
+        }
+        if (oddDigitCount) add('0');
     }
+    if (used > 0) WriteChecked(file, std::string_view(piece, used));
 }
 
 }  // namespace
 
 std::string HexDigit(int value) {
-    return std::string(1, "0123456789ABCDEF"[value & 0x0F]);
+    return std::string(1, HexDigits[value & 0x0F]);
 }
 
 void WriteMonoGrob(TextFile& file) {

@@ -6,6 +6,8 @@
 // picture's width stay colour 0.
 #include "picture/PcxLoader.h"
 
+#include <cstring>
+
 #include "platform/ScreenServices.h"
 
 namespace {
@@ -98,6 +100,21 @@ uint8_t ReadPixelByte(PcxReader& reader) {
     return reader.runValue;
 }
 
+// ReadPixelByte count times into bytes, the rest of a run at once.
+void ReadPixelBytes(PcxReader& reader, uint8_t* bytes, int count) {
+    int k = 0;
+    while (k < count) {
+        if (reader.runLeft > 1) {
+            int repeats = reader.runLeft - 1 < count - k ? reader.runLeft - 1 : count - k;
+            std::memset(bytes + k, reader.runValue, static_cast<std::size_t>(repeats));
+            reader.runLeft = static_cast<int16_t>(reader.runLeft - repeats);
+            k += repeats;
+        } else {
+            bytes[k++] = ReadPixelByte(reader);
+        }
+    }
+}
+
 // Closes the file on a refusal path, where the code to report is already known.
 uint16_t CloseAndGive(BinaryFile& file, uint16_t code) {
     CloseFile(file);
@@ -131,8 +148,7 @@ uint16_t LoadPcxPicture(std::string_view name) {
     if (lines > ScreenHeight) lines = ScreenHeight;
     for (int line = 0; line < lines; ++line) {
         for (int plane = 0; plane < header.nPlanes; ++plane)
-            for (int k = 0; k < header.bytesPerLine; ++k)
-                lineBuffer[plane][k] = ReadPixelByte(reader);
+            ReadPixelBytes(reader, lineBuffer[plane], header.bytesPerLine);
         auto offset = static_cast<uint16_t>(line * BytesPerPlaneLine);
         for (int plane = 0; plane < header.nPlanes; ++plane) {
             SelectWritePlane(plane);
