@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
@@ -145,6 +146,24 @@ TEST_F(GrobWriter, HexDigits) {
     std::string all;
     for (int value = 0; value < 16; ++value) all += HexDigit(value);
     EXPECT_EQ(all, "0123456789ABCDEF");
+}
+
+// The row read the writer takes its pixels from gives what ReadPixel gives, on and off the screen.
+TEST_F(GrobWriter, RowReadAgreesWithThePixelRead) {
+    std::mt19937 random(3);
+    for (int plane = 0; plane < 4; ++plane)
+        for (int offset = 0; offset < 38400; ++offset)
+            Pc.vga.planes[plane][offset] = static_cast<uint8_t>(random());
+    const int runs[][3] = {{0, 0, 640},   {-13, 5, 40},    {3, 479, 9},   {629, 100, 30},
+                           {8, 200, 16},  {7, 201, 1},     {-50, 10, 20}, {0, -1, 12},
+                           {100, 480, 8}, {-20, 300, 700}, {640, 2, 5},   {5, 6, 0}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(run, run + 3)));
+        std::vector<uint8_t> colours(static_cast<size_t>(run[2]) + 1, 0xEE);
+        ReadPixelRow(run[0], run[1], run[2], colours.data());
+        for (int i = 0; i < run[2]; ++i) ASSERT_EQ(colours[i], ReadPixel(run[0] + i, run[1])) << i;
+        EXPECT_EQ(colours[run[2]], 0xEE) << "written past the run";
+    }
 }
 
 TEST_F(GrobWriter, MissingFolderEndsWithRuntimeError3) {
