@@ -8,8 +8,10 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -347,9 +349,18 @@ TEST_F(DefaultDrivesTest, WorkingFolderInTheHomeIsOnD) {
 }
 
 TEST_F(DefaultDrivesTest, WorkingFolderElsewhereIsOnCWithTheHostRoot) {
+    // The folders above the tree carry 8.3 names, whose DOS names do not move when other tests
+    // add and remove their own temporary folders beside them.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/PGXXXXXX";
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    struct Remove {
+        std::string path;
+        ~Remove() { std::filesystem::remove_all(path); }
+    } remove{base};
     TempDir home;
-    TempDir elsewhere;
-    std::string work = elsewhere.Dir("Long Folder Name");
+    std::string work = base + "/Long Folder Name";
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
     setenv("HOME", home.path().c_str(), 1);
     ASSERT_EQ(chdir(work.c_str()), 0);
     ResetMachine();
@@ -360,7 +371,7 @@ TEST_F(DefaultDrivesTest, WorkingFolderElsewhereIsOnCWithTheHostRoot) {
     ChangeDir(current);
     EXPECT_EQ(TakeIoError(), 0);
     EXPECT_EQ(GetCurrentDir(), current);
-    elsewhere.File("Long Folder Name/here.pcx");
+    std::fclose(std::fopen((work + "/here.pcx").c_str(), "w"));
     EXPECT_EQ(Search("*.pcx", 0), Names{"HERE.PCX"});
 }
 
