@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr unsigned PollWaitMs = 4;        // longest sleep of one idle poll
+constexpr unsigned PollWaitMs = 10;       // longest sleep of one idle poll
 constexpr unsigned MaxWaitMs = 250;       // longest sleep of one blocking wait for a key
-constexpr uint64_t FrameMs = 16;          // at most about 60 presents a second
+constexpr uint64_t FrameMs = 17;          // at most about 60 presents a second
 constexpr uint64_t BlinkHalfPeriodMs = 250;  // cursor on 250 ms, off 250 ms
 constexpr std::size_t MaxUnseenButtons = 8;
 
@@ -64,7 +64,9 @@ public:
         : title(windowTitle), versionAtOpen(Pc.screenVersion), pixels(ScreenWidth * ScreenHeight * 3) {}
 
     ~WindowFrontEnd() override {
-        if (texture != nullptr) SDL_DestroyTexture(texture);
+        for (Frame& frame : frames) {
+            if (frame.texture != nullptr) SDL_DestroyTexture(frame.texture);
+        }
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
     }
@@ -295,23 +297,30 @@ private:
         return true;
     }
 
+    // The screen with the cursor shown and hidden are kept as two textures, so a blink that is
+    // the only change costs no rendering.
     void Present() {
         bool blink = BlinkPhase();
-        int width = 0, height = 0;
-        RenderScreen(pixels.data(), width, height, blink);
-        if (texture == nullptr || width != textureWidth || height != textureHeight) {
-            if (texture != nullptr) SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                        width, height);
-            textureWidth = width;
-            textureHeight = height;
+        Frame& frame = frames[blink ? 1 : 0];
+        if (!frame.current || frame.version != Pc.screenVersion) {
+            int width = 0, height = 0;
+            RenderScreen(pixels.data(), width, height, blink);
+            if (frame.texture == nullptr || width != frame.width || height != frame.height) {
+                if (frame.texture != nullptr) SDL_DestroyTexture(frame.texture);
+                frame.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+                                                  SDL_TEXTUREACCESS_STREAMING, width, height);
+                frame.width = width;
+                frame.height = height;
+            }
+            if (frame.texture != nullptr) SDL_UpdateTexture(frame.texture, nullptr, pixels.data(), width * 3);
+            frame.version = Pc.screenVersion;
+            frame.current = frame.texture != nullptr;
         }
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        if (texture != nullptr) {
-            SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 3);
+        if (frame.texture != nullptr) {
             SDL_Rect area = ShownArea();
-            SDL_RenderCopy(renderer, texture, nullptr, &area);
+            SDL_RenderCopy(renderer, frame.texture, nullptr, &area);
         }
         SDL_RenderPresent(renderer);
         ++presents;
@@ -325,9 +334,14 @@ private:
     std::vector<unsigned char> pixels;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0;
-    int textureHeight = 0;
+    struct Frame {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        uint64_t version = 0;      // the screen version it shows
+        bool current = false;
+    };
+    Frame frames[2];               // cursor hidden, cursor shown
     bool openFailed = false;
     bool fullScreen = false;
     bool presentForced = false;    // the window was exposed or resized

@@ -3,7 +3,8 @@
 // command line, and busy-polls like the selection loop does.
 //
 // Keys: g shows the graphics screen (a crosshair follows the mouse), t the text screen again,
-// p logs the number of frames presented so far, Esc ends. Ctrl+C or closing the window ends it
+// p logs the number of frames presented so far, b waits for the next key in a blocking read (as
+// the dialogue does) instead of polling, Esc ends. Ctrl+C or closing the window ends it
 // the Ctrl-Break way (logged as "exit 255").
 #include <cstdio>
 #include <string>
@@ -27,7 +28,7 @@ void ShowTextScreen() {
     SetTextMode(3);
     WriteText("Window probe: keys and mouse are logged.");
     EndTextLine();
-    WriteText("g graphics, t text, p frames presented, Esc ends.");
+    WriteText("g graphics, t text, p frames presented, b blocking read, Esc ends.");
     EndTextLine();
 }
 
@@ -86,6 +87,8 @@ void Probe() {
             graphics = false;
             EndGraphics();
             ShowTextScreen();
+        } else if (code == 'b') {
+            Log("key " + std::to_string(ReadKeyCode()));
         } else if (code == 'p') {
             Log("presents " + std::to_string(WindowPresentCount(window)));
         }
