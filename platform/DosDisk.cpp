@@ -1,5 +1,5 @@
-// DosDisk.cpp — the DOS disk on the host file system: drives and their current directories, DOS
-// paths resolved into host paths, and the directory search.
+// DosDisk.cpp — the DOS disk on the host file system: drives and their current directories, and
+// DOS paths resolved into host paths.
 //
 // Paths are resolved component by component: each one is looked up among the DOS names of its
 // folder (platform/DosNames.cpp), so a drive's current directory is kept as DOS names and ".." is
@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -29,11 +28,6 @@ constexpr int DriveD = 3;
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
-}
-
-std::string JoinHost(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && dir.back() == '/') return dir + name;
-    return dir + "/" + name;
 }
 
 // A DOS text up to its first NUL, as DOS takes an ASCIIZ string.
@@ -89,27 +83,13 @@ const DriveConfig* ExistingDrive(int drive) {
     return &Pc.disk.drives[drive];
 }
 
-// A folder reached on a drive: its DOS components and host path.
-struct Folder {
-    uint16_t code = 0;
-    std::vector<std::string> dosParts;
-    std::vector<std::string> hostPaths;  // host path of the root, then of each part
-
-    const std::string& HostPath() const { return hostPaths.back(); }
-};
-
-uint16_t ListingCode(int error) {
-    if (error == EACCES || error == EPERM) return IoCode::AccessDenied;
-    return IoCode::PathNotFound;
-}
-
 bool IsHostDirectory(const std::string& hostPath) {
     struct stat info {};
     return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Goes one component down from the folder (".", ".." included); false with the code on failure.
-bool Descend(Folder& folder, const std::string& component) {
+bool Descend(DosFolder& folder, const std::string& component) {
     if (component == ".") return true;
     if (component == "..") {
         if (folder.dosParts.empty()) {
@@ -122,11 +102,11 @@ bool Descend(Folder& folder, const std::string& component) {
     }
     std::vector<DosName> names;
     if (int error = ListDosNames(folder.HostPath(), names); error != 0) {
-        folder.code = ListingCode(error);
+        folder.code = FolderListingCode(error);
         return false;
     }
     const DosName* found = FindDosName(names, component);
-    std::string hostPath = found != nullptr ? JoinHost(folder.HostPath(), found->hostName) : "";
+    std::string hostPath = found != nullptr ? JoinHostPath(folder.HostPath(), found->hostName) : "";
     if (found == nullptr || !IsHostDirectory(hostPath)) {
         folder.code = IoCode::PathNotFound;
         return false;
@@ -138,9 +118,9 @@ bool Descend(Folder& folder, const std::string& component) {
 
 // The folder that `count` leading components of the path name, from the drive's root or its
 // current directory. The drive must exist and have a disk.
-Folder WalkFolders(const DosPath& path, std::size_t count) {
+DosFolder WalkFolders(const DosPath& path, std::size_t count) {
     const DriveConfig& drive = Pc.disk.drives[path.drive];
-    Folder folder;
+    DosFolder folder;
     folder.hostPaths.push_back(drive.hostRoot);
     if (!path.absolute) {
         for (const std::string& part : SplitDosDir(drive.currentDir))
@@ -181,74 +161,10 @@ std::string HostSpelling(std::string_view typed) {
     return host;
 }
 
-// One entry a search found, as the record gets it.
-struct FoundEntry {
-    uint8_t attr = 0;
-    uint32_t time = 0;
-    uint32_t size = 0;
-    std::string name;
-};
-
-// The matches of one search, taken when it started. The record's searchState names the snapshot
-// by its id and carries the index of the next match, so a copy of the record goes on alike.
-struct SearchSnapshot {
-    uint32_t id = 0;  // 0: slot unused
-    std::vector<FoundEntry> matches;
-};
-
-constexpr int SearchSlots = 64;  // the oldest search is forgotten when a 65th starts
-constexpr uint8_t SearchMarker = 0xD5;
-SearchSnapshot searches[SearchSlots];
-uint32_t lastSearchId = 0;
-
-void PutWord(uint8_t* bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetWord(const uint8_t* bytes) {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    return value;
-}
-
-void PutSearchState(DirEntry& entry, uint32_t id, uint32_t next) {
-    std::fill(std::begin(entry.searchState), std::end(entry.searchState), uint8_t{0});
-    entry.searchState[0] = SearchMarker;
-    PutWord(entry.searchState + 1, id);
-    PutWord(entry.searchState + 5, next);
-}
-
-// The entry's attributes, time and size; false for what the searches never find (anything but a
-// file or a directory, a broken link).
-bool DescribeHostEntry(const std::string& hostPath, const std::string& dosName, FoundEntry& out) {
-    struct stat info {};
-    if (stat(hostPath.c_str(), &info) != 0) return false;
-    if (S_ISDIR(info.st_mode)) {
-        out.attr = DosAttr::Directory;
-        out.size = 0;
-    } else if (S_ISREG(info.st_mode)) {
-        out.attr = DosAttr::Archive;
-        if ((info.st_mode & S_IWUSR) == 0) out.attr |= DosAttr::ReadOnly;
-        out.size = info.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(info.st_size);
-    } else {
-        return false;
-    }
-    out.time = DosPackedTime(info.st_mtime);
-    out.name = dosName;
-    return true;
-}
-
-void FillRecord(DirEntry& entry, const FoundEntry& found) {
-    entry.attr = found.attr;
-    entry.time = found.time;
-    entry.size = found.size;
-    entry.name = found.name;
-}
-
 // Folder and last component of a file name; the folder alone when the name ends in a separator.
 struct FileLocation {
     uint16_t code = 0;
-    Folder folder;
+    DosFolder folder;
     std::string last;  // empty: the name is the folder itself
 };
 
@@ -315,12 +231,22 @@ std::string DosPathOfHostFolders(const std::string& hostRoot, const std::string&
             if (name.hostName == component) found = &name;
         if (found == nullptr) break;
         parts.push_back(found->dosName);
-        hostDir = JoinHost(hostDir, component);
+        hostDir = JoinHostPath(hostDir, component);
     }
     return JoinDos(parts);
 }
 
 }  // namespace
+
+uint16_t FolderListingCode(int error) {
+    if (error == EACCES || error == EPERM) return IoCode::AccessDenied;
+    return IoCode::PathNotFound;
+}
+
+std::string JoinHostPath(const std::string& dir, const std::string& name) {
+    if (!dir.empty() && dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
 
 void UseDefaultDrives() {
     for (DriveConfig& drive : Pc.disk.drives) drive = DriveConfig{};
@@ -353,7 +279,7 @@ void UseDrives(const std::vector<DriveConfig>& drives, int current) {
 void ResetDiskDevice() {
     Pc.disk.hostFileNames = false;
     Pc.disk.freeSpaceLimit = -1;
-    for (SearchSnapshot& search : searches) search = SearchSnapshot{};
+    ForgetSearches();
     UseDefaultDrives();
 }
 
@@ -391,7 +317,7 @@ void ChangeDir(std::string_view text) {
             }
         }
     } else {
-        Folder folder = WalkFolders(path, path.components.size());
+        DosFolder folder = WalkFolders(path, path.components.size());
         if (folder.code != IoCode::Ok) {
             SetIoError(folder.code);
             return;
@@ -402,57 +328,17 @@ void ChangeDir(std::string_view text) {
     if (path.driveGiven) Pc.disk.currentDrive = path.drive;
 }
 
-int FindFirstEntry(std::string_view pattern, uint8_t searchAttr, DirEntry& entry) {
-    pattern = UpToNul(pattern);
-    DosPath path = ParseDosPath(pattern);
-    if (uint16_t code = DriveCode(path); code != IoCode::Ok) return code;
+DosFolder SearchFolder(std::string_view pattern, std::string& namePattern) {
+    DosPath path = ParseDosPath(UpToNul(pattern));
+    namePattern.clear();
+    DosFolder folder;
+    if (uint16_t code = DriveCode(path); code != IoCode::Ok) {
+        folder.code = code;
+        return folder;
+    }
     std::size_t folders = path.components.size();
-    std::string namePattern;
     if (!path.endsWithSeparator && folders > 0) namePattern = path.components[--folders];
-    Folder folder = WalkFolders(path, folders);
-    if (folder.code != IoCode::Ok) return folder.code;
-
-    std::vector<DosName> names;
-    if (int error = ListDosNames(folder.HostPath(), names); error != 0) return ListingCode(error);
-    std::vector<FoundEntry> candidates;
-    FoundEntry found;
-    if (!folder.dosParts.empty()) {
-        const auto& hostPaths = folder.hostPaths;
-        if (DescribeHostEntry(hostPaths.back(), ".", found)) candidates.push_back(found);
-        if (DescribeHostEntry(hostPaths[hostPaths.size() - 2], "..", found))
-            candidates.push_back(found);
-    }
-    for (const DosName& name : names)
-        if (DescribeHostEntry(JoinHost(folder.HostPath(), name.hostName), name.dosName, found))
-            candidates.push_back(found);
-
-    SearchSnapshot snapshot;
-    for (const FoundEntry& candidate : candidates) {
-        bool directory = (candidate.attr & DosAttr::Directory) != 0;
-        if (directory && (searchAttr & DosAttr::Directory) == 0) continue;
-        if (DosPatternMatches(namePattern, candidate.name)) snapshot.matches.push_back(candidate);
-    }
-    if (snapshot.matches.empty()) {
-        PutSearchState(entry, 0, 0);
-        return IoCode::NoMoreFiles;
-    }
-    snapshot.id = ++lastSearchId;
-    if (snapshot.id == 0) snapshot.id = ++lastSearchId;  // 0 marks a finished search
-    FillRecord(entry, snapshot.matches.front());
-    PutSearchState(entry, snapshot.id, 1);
-    searches[snapshot.id % SearchSlots] = std::move(snapshot);
-    return IoCode::Ok;
-}
-
-int FindNextEntry(DirEntry& entry) {
-    if (entry.searchState[0] != SearchMarker) return IoCode::NoMoreFiles;
-    uint32_t id = GetWord(entry.searchState + 1);
-    uint32_t next = GetWord(entry.searchState + 5);
-    const SearchSnapshot& search = searches[id % SearchSlots];
-    if (id == 0 || search.id != id || next >= search.matches.size()) return IoCode::NoMoreFiles;
-    FillRecord(entry, search.matches[next]);
-    PutSearchState(entry, id, next + 1);
-    return IoCode::Ok;
+    return WalkFolders(path, folders);
 }
 
 HostFile ResolveExistingFile(std::string_view dosName) {
@@ -461,10 +347,10 @@ HostFile ResolveExistingFile(std::string_view dosName) {
     if (location.last.empty()) return {IoCode::Ok, location.folder.HostPath()};
     std::vector<DosName> names;
     if (int error = ListDosNames(location.folder.HostPath(), names); error != 0)
-        return {ListingCode(error), {}};
+        return {FolderListingCode(error), {}};
     const DosName* found = FindDosName(names, location.last);
     if (found == nullptr) return {IoCode::FileNotFound, {}};
-    return {IoCode::Ok, JoinHost(location.folder.HostPath(), found->hostName)};
+    return {IoCode::Ok, JoinHostPath(location.folder.HostPath(), found->hostName)};
 }
 
 HostFile ResolveNewFile(std::string_view dosName) {
@@ -474,11 +360,11 @@ HostFile ResolveNewFile(std::string_view dosName) {
     if (location.last.empty()) return {IoCode::Ok, location.folder.HostPath()};
     std::vector<DosName> names;
     if (int error = ListDosNames(location.folder.HostPath(), names); error != 0)
-        return {ListingCode(error), {}};
+        return {FolderListingCode(error), {}};
     if (const DosName* found = FindDosName(names, location.last); found != nullptr)
-        return {IoCode::Ok, JoinHost(location.folder.HostPath(), found->hostName)};
+        return {IoCode::Ok, JoinHostPath(location.folder.HostPath(), found->hostName)};
     if (!ValidNewName(location.last)) return {IoCode::PathNotFound, {}};
-    return {IoCode::Ok, JoinHost(location.folder.HostPath(), HostSpelling(location.last))};
+    return {IoCode::Ok, JoinHostPath(location.folder.HostPath(), HostSpelling(location.last))};
 }
 
 uint16_t IoCodeOfErrno(int error, uint16_t fallback) {

@@ -33,6 +33,27 @@ bool DosPatternMatches(std::string_view pattern, std::string_view dosName);
 // The DOS packed date and time (date in the high word) of a host time, clamped to 1980..2107.
 uint32_t DosPackedTime(long long hostSeconds);
 
+// A folder of a drive reached by a DOS path.
+struct DosFolder {
+    uint16_t code = 0;  // 0, or the I/O code why it cannot be reached (3, 5, 15, 152)
+    std::vector<std::string> dosParts;   // DOS names below the drive's root; none for the root
+    std::vector<std::string> hostPaths;  // host path of the root, then of each part
+
+    const std::string& HostPath() const { return hostPaths.back(); }
+};
+
+// The folder a search pattern ("C:\PICS\*.PCX") looks in, and the pattern's last part ("*.PCX").
+DosFolder SearchFolder(std::string_view pattern, std::string& namePattern);
+
+// Forgets every directory search in progress.
+void ForgetSearches();
+
+// The code of a folder that cannot be listed: 5 when access is denied, else 3.
+uint16_t FolderListingCode(int error);
+
+// A host folder and a name in it.
+std::string JoinHostPath(const std::string& dir, const std::string& name);
+
 // A DOS file name resolved on the host.
 struct HostFile {
     uint16_t code = 0;     // 0, or the I/O code of the failure (2, 3, 5, 15, 152)
