@@ -18,14 +18,14 @@ uint16_t TakeIoError() {
     return code;
 }
 
-static std::string LocationText(const std::source_location& where) {
-    std::string file = where.file_name();
+static std::string LocationText(const CodeLocation& where) {
+    std::string file = where.file;
     std::size_t slash = file.find_last_of('/');
     if (slash != std::string::npos) file.erase(0, slash + 1);
-    return file + ":" + std::to_string(where.line());
+    return file + ":" + std::to_string(where.line);
 }
 
-void IoFailureReport(uint16_t code, std::source_location where) {
+void IoFailureReport(uint16_t code, CodeLocation where) {
     Pc.ioResult = 0;
     std::string report = "Runtime error " + std::to_string(code) + " at " + LocationText(where) + ".";
     ConsoleWriteRaw(report);
@@ -34,7 +34,7 @@ void IoFailureReport(uint16_t code, std::source_location where) {
     throw ProgramExit{code, report};
 }
 
-void CheckIo(std::source_location where) {
+void CheckIo(CodeLocation where) {
     if (Pc.ioResult != 0) IoFailureReport(Pc.ioResult, where);
 }
 

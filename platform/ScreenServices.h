@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -37,6 +36,15 @@ constexpr uint16_t ShortWrite = 101;
 constexpr uint16_t DriveNotReady = 152;  // 150 + DOS critical error 2, reported without a prompt
 }  // namespace IoCode
 
+// Where in the program an operation was called: filled in at the call site by default, so a
+// failure report can name the caller's source file and line.
+struct CodeLocation {
+    constexpr CodeLocation(const char* fileName = __builtin_FILE(), unsigned lineNumber = __builtin_LINE())
+        : file(fileName), line(lineNumber) {}
+    const char* file;
+    unsigned line;
+};
+
 // Thrown to end the program; caught by the entry point (or a test), which exits with `code`.
 // `report` holds the standard I/O failure report line when the end came from one, else is empty.
 struct ProgramExit {
@@ -49,11 +57,10 @@ struct ProgramExit {
 
 // Writes "Runtime error N at LOCATION." and a line end on the console (and standard error), then
 // ends the program with exit code N. LOCATION is the caller's source file and line.
-[[noreturn]] void IoFailureReport(uint16_t code,
-                                  std::source_location where = std::source_location::current());
+[[noreturn]] void IoFailureReport(uint16_t code, CodeLocation where = {});
 
 // The I/O test: when a code is pending, the standard I/O failure report with that code.
-void CheckIo(std::source_location where = std::source_location::current());
+void CheckIo(CodeLocation where = {});
 
 // Gives the pending I/O code (0 if none) and clears it.
 uint16_t TakeIoError();
@@ -84,10 +91,10 @@ int TextCursorRow();
 
 // Text (code page 437) at the cursor in the current attribute; wraps after column 80 and scrolls
 // up below row 25. Tests the pending I/O code first.
-void WriteText(std::string_view text, std::source_location where = std::source_location::current());
+void WriteText(std::string_view text, CodeLocation where = {});
 
 // Carriage return and line feed (scrolls below row 25). Tests the pending I/O code first.
-void EndTextLine(std::source_location where = std::source_location::current());
+void EndTextLine(CodeLocation where = {});
 
 // on: characters go straight into video memory; off: through the BIOS character services. The
 // screen shows the same either way.
@@ -96,7 +103,7 @@ void SetDirectTextOutput(bool on);
 // Line input at the cursor: echo in the current colour, at most 126 characters, Backspace removes
 // the last one, Esc the whole line, keys without a character are ignored; Enter ends it and moves
 // the cursor to column 1 of the next row. Tests the pending I/O code first.
-std::string ReadTextLine(std::source_location where = std::source_location::current());
+std::string ReadTextLine(CodeLocation where = {});
 
 // Waits for a key and gives its code without echo; a key without a character gives 0 and then its
 // scan code on the next call.

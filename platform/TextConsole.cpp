@@ -77,7 +77,7 @@ void PutText(std::string_view text) {
 }
 
 // Ctrl-Break is honoured on console output as on input.
-void TestBeforeOutput(const std::source_location& where) {
+void TestBeforeOutput(const CodeLocation& where) {
     CheckIo(where);
     HonourBreak();
 }
@@ -157,12 +157,12 @@ int TextCursorColumn() { return Pc.text.cursorColumn; }
 
 int TextCursorRow() { return Pc.text.cursorRow; }
 
-void WriteText(std::string_view text, std::source_location where) {
+void WriteText(std::string_view text, CodeLocation where) {
     TestBeforeOutput(where);
     PutText(text);
 }
 
-void EndTextLine(std::source_location where) {
+void EndTextLine(CodeLocation where) {
     TestBeforeOutput(where);
     PutText("\r\n");
 }
@@ -173,7 +173,7 @@ void ConsoleLineEndRaw() { PutText("\r\n"); }
 
 void SetDirectTextOutput(bool on) { Pc.text.directOutput = on; }
 
-std::string ReadTextLine(std::source_location where) {
+std::string ReadTextLine(CodeLocation where) {
     TestBeforeOutput(where);
     std::string line;
     while (true) {
