@@ -75,13 +75,14 @@ cpuTicks() {
     sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
 }
 
-# --- Keys: letters, Enter, the cursor keys, a function key, the keypad without NumLock ----------
+# --- Keys: letters, Enter, the cursor keys, function keys, the keypad without and with NumLock ---
 log=$work/keys.log
 startProbe "$log"
 xdotool type --delay 30 'abc'
 xdotool key --delay 30 Return BackSpace Tab Up Home Next F1 F10 KP_Up Delete
-waitForLine "$log" '^key 83$' || fail "the keys did not all arrive"
-expected='97 98 99 13 8 9 0 72 0 71 0 81 0 59 0 68 0 72 0 83'
+xdotool key --delay 30 Num_Lock KP_Up Num_Lock   # with NumLock on the keypad gives digits
+waitForLine "$log" '^key 56$' || fail "the keys did not all arrive"
+expected='97 98 99 13 8 9 0 72 0 71 0 81 0 59 0 68 0 72 0 83 56'
 got=$(grep '^key ' "$log" | cut -d' ' -f2 | tr '\n' ' ' | sed 's/ $//')
 [ "$got" = "$expected" ] || fail "key codes: expected '$expected', got '$got'"
 
