@@ -16,7 +16,7 @@ constexpr int HeaderSize = 128;
 constexpr int BlockSize = 512;
 constexpr int MaxPlanes = 4;
 constexpr int LineBufferBytes = 81;
-constexpr int MaxLines = 32767;
+constexpr int MaxLines = 32768;  // Ymax - Ymin at most 32,767
 
 // The header fields the loader uses; all others are ignored.
 struct PcxHeader {

@@ -8,5 +8,6 @@
 // Loads the picture `name` onto the graphics screen (already started). Gives 0 when the picture
 // is shown in its colours; otherwise the I/O code of opening the file or reading its header (100
 // for a file shorter than the header, 11 for a header beyond the limits: 1 to 4 planes, 1 to 81
-// bytes per plane line, Ymax not below Ymin), and then screen and palette are untouched.
+// bytes per plane line, Ymax not below Ymin and at most 32,767 above it), and then screen and
+// palette are untouched.
 uint16_t LoadPcxPicture(std::string_view name);

@@ -331,8 +331,8 @@ TEST_F(PcxLoader, HeadersBeyondTheLimitsAreRefusedBeforeAnythingIsTouched) {
         {"Ymax below Ymin", 10, 9, 4, 80, IoCode::InvalidFormat},
         {"negative lines", 0, -1, 4, 80, IoCode::InvalidFormat},
         {"65,536 lines", -32768, 32767, 4, 80, IoCode::InvalidFormat},
-        {"32,768 lines", 0, 32767, 4, 80, IoCode::InvalidFormat},
-        {"32,767 lines", 0, 32766, 4, 80, IoCode::Ok},
+        {"32,769 lines", -1, 32767, 4, 80, IoCode::InvalidFormat},
+        {"32,768 lines", 0, 32767, 4, 80, IoCode::Ok},
         {"four planes of 81 bytes", 0, 0, 4, 81, IoCode::Ok},
         {"one plane of 1 byte", 0, 0, 1, 1, IoCode::Ok},
     };
