@@ -584,7 +584,8 @@ constexpr bool SheetIsWellFormed() {
         if (LineLength(text) != glyphsHere * SheetCellWidth - 1) return false;
         for (int column = 0; text[column] != '\0'; ++column) {
             const bool gap = column % SheetCellWidth == 8;
-            if (gap ? text[column] != ' ' : text[column] != '.' && text[column] != '#') return false;
+            if (gap ? text[column] != ' ' : text[column] != '.' && text[column] != '#')
+                return false;
         }
     }
     return true;
@@ -605,27 +606,27 @@ constexpr uint8_t GlyphRow(int glyph, int scanLine) {
 }  // namespace
 
 // The table is spelled out glyph by glyph from the sheet at compile time.
-#define PICGROB_GLYPH(g)                                                                      \
-    GlyphRow(g, 0), GlyphRow(g, 1), GlyphRow(g, 2), GlyphRow(g, 3), GlyphRow(g, 4),           \
-        GlyphRow(g, 5), GlyphRow(g, 6), GlyphRow(g, 7), GlyphRow(g, 8), GlyphRow(g, 9),       \
+#define PICGROB_GLYPH(g)                                                                     \
+    GlyphRow(g, 0), GlyphRow(g, 1), GlyphRow(g, 2), GlyphRow(g, 3), GlyphRow(g, 4),          \
+        GlyphRow(g, 5), GlyphRow(g, 6), GlyphRow(g, 7), GlyphRow(g, 8), GlyphRow(g, 9),      \
         GlyphRow(g, 10), GlyphRow(g, 11), GlyphRow(g, 12), GlyphRow(g, 13), GlyphRow(g, 14), \
         GlyphRow(g, 15)
-#define PICGROB_BLOCK(b)                                                                       \
-    PICGROB_GLYPH(b * 8), PICGROB_GLYPH(b * 8 + 1), PICGROB_GLYPH(b * 8 + 2),                  \
-        PICGROB_GLYPH(b * 8 + 3), PICGROB_GLYPH(b * 8 + 4), PICGROB_GLYPH(b * 8 + 5),          \
+#define PICGROB_BLOCK(b)                                                              \
+    PICGROB_GLYPH(b * 8), PICGROB_GLYPH(b * 8 + 1), PICGROB_GLYPH(b * 8 + 2),         \
+        PICGROB_GLYPH(b * 8 + 3), PICGROB_GLYPH(b * 8 + 4), PICGROB_GLYPH(b * 8 + 5), \
         PICGROB_GLYPH(b * 8 + 6), PICGROB_GLYPH(b * 8 + 7)
 
 constexpr uint8_t CustomFont[255 * 16] = {
-    PICGROB_BLOCK(0),  PICGROB_BLOCK(1),  PICGROB_BLOCK(2),  PICGROB_BLOCK(3),
-    PICGROB_BLOCK(4),  PICGROB_BLOCK(5),  PICGROB_BLOCK(6),  PICGROB_BLOCK(7),
-    PICGROB_BLOCK(8),  PICGROB_BLOCK(9),  PICGROB_BLOCK(10), PICGROB_BLOCK(11),
-    PICGROB_BLOCK(12), PICGROB_BLOCK(13), PICGROB_BLOCK(14), PICGROB_BLOCK(15),
-    PICGROB_BLOCK(16), PICGROB_BLOCK(17), PICGROB_BLOCK(18), PICGROB_BLOCK(19),
-    PICGROB_BLOCK(20), PICGROB_BLOCK(21), PICGROB_BLOCK(22), PICGROB_BLOCK(23),
-    PICGROB_BLOCK(24), PICGROB_BLOCK(25), PICGROB_BLOCK(26), PICGROB_BLOCK(27),
-    PICGROB_BLOCK(28), PICGROB_BLOCK(29), PICGROB_BLOCK(30),
-    PICGROB_GLYPH(248), PICGROB_GLYPH(249), PICGROB_GLYPH(250), PICGROB_GLYPH(251),
-    PICGROB_GLYPH(252), PICGROB_GLYPH(253), PICGROB_GLYPH(254),
+    PICGROB_BLOCK(0),   PICGROB_BLOCK(1),   PICGROB_BLOCK(2),   PICGROB_BLOCK(3),
+    PICGROB_BLOCK(4),   PICGROB_BLOCK(5),   PICGROB_BLOCK(6),   PICGROB_BLOCK(7),
+    PICGROB_BLOCK(8),   PICGROB_BLOCK(9),   PICGROB_BLOCK(10),  PICGROB_BLOCK(11),
+    PICGROB_BLOCK(12),  PICGROB_BLOCK(13),  PICGROB_BLOCK(14),  PICGROB_BLOCK(15),
+    PICGROB_BLOCK(16),  PICGROB_BLOCK(17),  PICGROB_BLOCK(18),  PICGROB_BLOCK(19),
+    PICGROB_BLOCK(20),  PICGROB_BLOCK(21),  PICGROB_BLOCK(22),  PICGROB_BLOCK(23),
+    PICGROB_BLOCK(24),  PICGROB_BLOCK(25),  PICGROB_BLOCK(26),  PICGROB_BLOCK(27),
+    PICGROB_BLOCK(28),  PICGROB_BLOCK(29),  PICGROB_BLOCK(30),  PICGROB_GLYPH(248),
+    PICGROB_GLYPH(249), PICGROB_GLYPH(250), PICGROB_GLYPH(251), PICGROB_GLYPH(252),
+    PICGROB_GLYPH(253), PICGROB_GLYPH(254),
 };
 
 #undef PICGROB_BLOCK

@@ -43,7 +43,9 @@ void WriteOverTypedName(int inputColumn, const std::string& name) {
     EndTextLine();
 }
 
-bool HasDot(const std::string& name) { return name.find('.') != std::string::npos; }
+bool HasDot(const std::string& name) {
+    return name.find('.') != std::string::npos;
+}
 
 // The picture's name: typed, or picked in the browser on Enter alone; ".PCX" when it has no dot.
 void AskPictureName() {
@@ -76,7 +78,8 @@ std::string DefaultGrobName() {
     const int16_t lastBackslash = LastCharPos('\\', PcxFileName);
     const int count = lastDot - lastBackslash - 1;
     if (count <= 0) return {};
-    return PcxFileName.substr(static_cast<std::size_t>(lastBackslash), static_cast<std::size_t>(count));
+    return PcxFileName.substr(static_cast<std::size_t>(lastBackslash),
+                              static_cast<std::size_t>(count));
 }
 
 // The output file's name: typed, or on Enter alone derived from the picture's; ".HP" when it

@@ -10,12 +10,9 @@ namespace {
 
 // The banner as it reads: '#' stands for the calculator glyph FCh that draws the figure.
 constexpr const char* Banner[6] = {
-    "HH   HH  PPPPPP   #######",
-    "HH   HH  PP   PP ##     ##",
-    "HHHHHHH  PP   PP ## ### ##",
-    "HHHHHHH  PPPPPP  ##     ##    GROB CREW",
-    "HH   HH  PP       ######",
-    "HH   HH  PP       # ## #",
+    "HH   HH  PPPPPP   #######",  "HH   HH  PP   PP ##     ##",
+    "HHHHHHH  PP   PP ## ### ##", "HHHHHHH  PPPPPP  ##     ##    GROB CREW",
+    "HH   HH  PP       ######",   "HH   HH  PP       # ## #",
 };
 constexpr char BannerFigureMark = '#';
 constexpr char CalculatorGlyph = '\xFC';
@@ -66,7 +63,9 @@ std::string BannerText(const char* row) {
 
 }  // namespace
 
-void LoadCustomFont() { LoadTextFont(CustomFont, 255, 0, 16, 0); }
+void LoadCustomFont() {
+    LoadTextFont(CustomFont, 255, 0, 16, 0);
+}
 
 void DrawTitle() {
     int colour = -1;

@@ -86,7 +86,8 @@ inline void UseFolderAsDriveC(const TempDir& folder, const std::string& currentD
 }
 
 // A white picture with a few black pixels at the given places.
-inline std::vector<uint8_t> WhitePictureWithBlackAt(const std::vector<std::pair<int, int>>& blacks) {
+inline std::vector<uint8_t> WhitePictureWithBlackAt(
+    const std::vector<std::pair<int, int>>& blacks) {
     TestPicture picture = TestPicture::FromRows({}, 640, 480, 15);
     for (const auto& [x, y] : blacks) picture.at(x, y) = 0;
     return EncodePcx(picture);

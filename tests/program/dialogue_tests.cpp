@@ -52,8 +52,8 @@ protected:
 
 TEST_F(DialogueTest, EnterAloneOpensTheBrowserAndEscThereBringsBackTheTitleWithoutZoom) {
     UseFolderAsDriveC(folder);
-    script.Key(Enter);      // first prompt: Enter alone
-    script.Key(Esc);        // browser: leave without a choice
+    script.Key(Enter);  // first prompt: Enter alone
+    script.Key(Esc);    // browser: leave without a choice
     script.TypeLine("NOPE");
     script.TypeLine("");
     script.Key('n');
@@ -175,7 +175,8 @@ TEST_F(DialogueTest, NameThatWrapsIsRewrittenFromTheTypingColumnOfTheRowWhereTyp
         << "what follows moves down by the rows the writing took";
     EXPECT_EQ(RowText(question, 19).substr(0, 10), std::string(BuildText.fourGreyPrompt, 10));
     std::string wrappedMessage;
-    for (const TextCell& cell : Pc.text.cells[0]) wrappedMessage += static_cast<char>(cell.character);
+    for (const TextCell& cell : Pc.text.cells[0])
+        wrappedMessage += static_cast<char>(cell.character);
     EXPECT_EQ(wrappedMessage + RowText(Pc.text, 2), NotFoundBefore + final + NotFoundAfter);
 }
 
@@ -186,7 +187,7 @@ TEST_F(DialogueTest, OnlyTheBuildsYesLetterInEitherCaseChoosesFourGreys) {
         bool fourGreysEnglish;
     };
     const KeyCase cases[] = {
-        {'o', true, false}, {'O', true, false}, {'y', false, true},
+        {'o', true, false}, {'O', true, false},  {'y', false, true},
         {'Y', false, true}, {'n', false, false}, {'\r', false, false},
     };
     for (const KeyCase& c : cases) {
@@ -291,8 +292,8 @@ TEST_F(DialogueTest, TypicalRunFromTheFirstPromptToTheWrittenFrame) {
     EXPECT_TRUE(statusShown == ExpectedStatusArea()) << "status line: " << StatusLine;
 
     std::string data(64 * 34, '0');
-    data[0] = '1';                // the top-left pixel
-    data[63 * 34 + 32] = '4';     // column 130 of the last row
+    data[0] = '1';             // the top-left pixel
+    data[63 * 34 + 32] = '4';  // column 130 of the last row
     EXPECT_EQ(ReadHostFile(folder.path() + "/CAT.HP"),
               "%%HP: T(3)A(D)F(.);\r\nGROB 131 64 " + data);
     EXPECT_FALSE(Pc.vga.graphicsOn);
@@ -309,15 +310,9 @@ TEST(LastCharPos, GivesThePositionFromOneOfTheLastOccurrenceOrZero) {
         int16_t position;
     };
     const Case cases[] = {
-        {'.', "CAT.PCX", 4},
-        {'.', "CAT.V2.PCX", 7},
-        {'.', "CAT", 0},
-        {'.', "", 0},
-        {'.', ".", 1},
-        {'\\', "C:\\PICS\\CAT.PCX", 8},
-        {'\\', "..\\CAT", 3},
-        {'.', "..\\CAT", 2},
-        {'X', "XAX", 3},
+        {'.', "CAT.PCX", 4},  {'.', "CAT.V2.PCX", 7}, {'.', "CAT", 0},
+        {'.', "", 0},         {'.', ".", 1},          {'\\', "C:\\PICS\\CAT.PCX", 8},
+        {'\\', "..\\CAT", 3}, {'.', "..\\CAT", 2},    {'X', "XAX", 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LastCharPos(c.ch, c.text), c.position) << c.ch << " in \"" << c.text << '"';

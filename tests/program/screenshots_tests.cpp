@@ -46,7 +46,8 @@ private:
 
 TEST(Screenshots, TitleBrowserDialogueAndFrameOnTheSample) {
     const char* folder = std::getenv("PICGROB_SCREENSHOTS");
-    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "set PICGROB_SCREENSHOTS=folder to make them";
+    if (folder == nullptr || *folder == '\0')
+        GTEST_SKIP() << "set PICGROB_SCREENSHOTS=folder to make them";
     const std::string sample = ReadHostFile(PICGROB_BINARY_DIR "/samples/sample.pcx");
     ASSERT_FALSE(sample.empty()) << "build the samples target first";
 
@@ -62,17 +63,17 @@ TEST(Screenshots, TitleBrowserDialogueAndFrameOnTheSample) {
     script.atWait = {{0, "title"}, {2, "browser"}, {4, "dialogue"}, {5, "frame"}};
 
     // When the user browses to SAMPLE.PCX, takes the default output name and moves the frame
-    script.Key(13);            // wait 0: the title; Enter alone opens the browser
-    script.ExtendedKey(80);    // wait 1: Down to the second picture
-    script.Key(13);            // wait 2: the browser, marker on SAMPLE.PCX
-    script.TypeLine("");       // wait 3: default output name
-    script.Key('n');           // wait 4: the whole dialogue
+    script.Key(13);          // wait 0: the title; Enter alone opens the browser
+    script.ExtendedKey(80);  // wait 1: Down to the second picture
+    script.Key(13);          // wait 2: the browser, marker on SAMPLE.PCX
+    script.TypeLine("");     // wait 3: default output name
+    script.Key('n');         // wait 4: the whole dialogue
     script.Mouse(0, 180, 150);
     script.Mouse(2, 180, 150);
     script.Mouse(2, 220, 180);
     script.Mouse(2, 250, 200);
     script.Mouse(0, 250, 200);
-    script.Key('n');           // wait 5: the frame with its status line and the prompt
+    script.Key('n');  // wait 5: the frame with its status line and the prompt
     script.KeyNow(27);
 
     RunResult result = RunProgram(script);

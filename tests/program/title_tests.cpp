@@ -72,17 +72,22 @@ TEST_F(TitleTest, RowsStandInTheirColoursOnTheNormalBackground) {
         const std::string& text;
         int colour;
     };
-    const Row rows[] = {{8, PresentsRow, 14}, {11, TitleLine, 14}, {12, Underline, 4},
-                        {14, HeadingRow, 2},  {15, PromptRow, 9}};
+    const Row rows[] = {{8, PresentsRow, 14},
+                        {11, TitleLine, 14},
+                        {12, Underline, 4},
+                        {14, HeadingRow, 2},
+                        {15, PromptRow, 9}};
     for (const Row& r : rows) {
         EXPECT_EQ(RowText(title, r.row), r.text) << "row " << r.row;
         for (int column = 1; column <= static_cast<int>(r.text.size()); ++column) {
             if (r.text[column - 1] == ' ') continue;
-            EXPECT_EQ(title.cells[r.row - 1][column - 1].attribute, (title.normalAttribute & 0xF0) | r.colour)
+            EXPECT_EQ(title.cells[r.row - 1][column - 1].attribute,
+                      (title.normalAttribute & 0xF0) | r.colour)
                 << "row " << r.row << " column " << column;
         }
     }
-    for (int row : {7, 9, 10, 13, 16, 17, 18, 25}) EXPECT_EQ(RowText(title, row), "") << "row " << row;
+    for (int row : {7, 9, 10, 13, 16, 17, 18, 25})
+        EXPECT_EQ(RowText(title, row), "") << "row " << row;
     EXPECT_EQ(title.cursorRow, 15);
     EXPECT_EQ(title.cursorColumn, static_cast<int>(PromptRow.size()) + 2) << "behind the prompt";
 }
@@ -126,7 +131,8 @@ TEST_F(TitleTest, ZoomInGrowsTheRowsInFifteenStepsOfAHundredMillisecondsDrawnThr
     std::size_t titleCharacters = PresentsRow.size() + 1 + TitleLine.size() + Underline.size() +
                                   HeadingRow.size() + PromptRow.size() + 1;
     for (int row = 1; row <= 6; ++row) titleCharacters += RowText(title, row).size();
-    EXPECT_EQ(title.biosCharacters, titleCharacters) << "the whole title, and only it, via the BIOS";
+    EXPECT_EQ(title.biosCharacters, titleCharacters)
+        << "the whole title, and only it, via the BIOS";
     EXPECT_EQ(script.waits.back().text.biosCharacters, titleCharacters);
 }
 
@@ -165,7 +171,8 @@ TEST(CustomFont, IsOurOwnForLettersDigitsAndSignsAndTheStandardOneForLineDrawing
     EXPECT_FALSE(HasInk(glyph(' '), 0, 15));
     for (int c = 0xB0; c <= 0xDF; ++c) EXPECT_TRUE(sameAsStandard(c)) << "line drawing " << c;
     const std::string ours =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!\"#$%&'()*+,-./"
+        ":;<=>?@[\\]^_`{|}~"
         "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F\x90\x91\x92\x93\x94\x95"
         "\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F\xA0\xA1\xA2\xA3\xA4\xA5\xFC\xFD";
     for (char ch : ours) {
@@ -181,7 +188,8 @@ TEST(CustomFont, CapitalsDigitsAndTheCalculatorShowInTheTopTwoScanLinesForTheZoo
         const int c = static_cast<uint8_t>(ch);
         EXPECT_TRUE(HasInk(&CustomFont[c * 16], 0, 1)) << "glyph " << c;
     }
-    EXPECT_TRUE(HasInk(&CustomFont[0xFC * 16], 0, 0)) << "the banner's figure shows from the first step";
+    EXPECT_TRUE(HasInk(&CustomFont[0xFC * 16], 0, 0))
+        << "the banner's figure shows from the first step";
 }
 
 }  // namespace
