@@ -9,11 +9,16 @@
 namespace {
 
 // The banner as it reads: '#' stands for the calculator glyph FCh that draws the figure.
+// clang-format off
 constexpr const char* Banner[6] = {
-    "HH   HH  PPPPPP   #######",  "HH   HH  PP   PP ##     ##",
-    "HHHHHHH  PP   PP ## ### ##", "HHHHHHH  PPPPPP  ##     ##    GROB CREW",
-    "HH   HH  PP       ######",   "HH   HH  PP       # ## #",
+    "HH   HH  PPPPPP   #######",
+    "HH   HH  PP   PP ##     ##",
+    "HHHHHHH  PP   PP ## ### ##",
+    "HHHHHHH  PPPPPP  ##     ##    GROB CREW",
+    "HH   HH  PP       ######",
+    "HH   HH  PP       # ## #",
 };
+// clang-format on
 constexpr char BannerFigureMark = '#';
 constexpr char CalculatorGlyph = '\xFC';
 
