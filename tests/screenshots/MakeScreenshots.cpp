@@ -1,6 +1,7 @@
-// screenshots_tests.cpp — makes the README's pictures from a real run through the script front end:
+// MakeScreenshots.cpp — makes the README's pictures from a real run through the script front end:
 // the title while it zooms in and at full height, the browser, the filled-in dialogue and the
-// frame on the sample picture. Writes only when PICGROB_SCREENSHOTS names a folder.
+// frame on the sample picture, into the folder PICGROB_SCREENSHOTS names. Not part of the suite:
+//   PICGROB_SCREENSHOTS=doc/screenshots build/tests/make_screenshots_en
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,7 +48,7 @@ private:
 TEST(Screenshots, TitleBrowserDialogueAndFrameOnTheSample) {
     const char* folder = std::getenv("PICGROB_SCREENSHOTS");
     if (folder == nullptr || *folder == '\0')
-        GTEST_SKIP() << "set PICGROB_SCREENSHOTS=folder to make them";
+        FAIL() << "set PICGROB_SCREENSHOTS=folder to make them";
     const std::string sample = ReadHostFile(PICGROB_BINARY_DIR "/samples/sample.pcx");
     ASSERT_FALSE(sample.empty()) << "build the samples target first";
 
