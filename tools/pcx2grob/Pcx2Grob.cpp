@@ -12,6 +12,9 @@
 #include "main/ProgramState.h"
 #include "picture/PcxLoader.h"
 #include "platform/Machine.h"
+#include "tools/pcx2grob/Preview.h"
+#include "tools/pcx2grob/PreviewSteps.h"
+#include "tools/pcx2grob/Tone.h"
 
 #ifndef PICGROB_VERSION
 #define PICGROB_VERSION "unknown"
@@ -23,8 +26,10 @@ constexpr int FrameWidth = 131;
 constexpr int FrameHeight = 64;
 
 constexpr const char* UsageText =
-    "usage: pcx2grob [--grey] [--area LEFT,TOP,WIDTH,HEIGHT | --frame LEFT,TOP] [--output FILE] "
-    "PICTURE\n";
+    "usage: pcx2grob [--grey] [--area LEFT,TOP,WIDTH,HEIGHT | --frame LEFT,TOP]\n"
+    "                [--tone index|brightness [--threshold N] [--dither]]\n"
+    "                [--preview FILE.png [--scale N]] [--output FILE | --no-output] PICTURE\n"
+    "       pcx2grob --preview FILE.png [--scale N] [--grey] GROBFILE\n";
 
 constexpr const char* HelpText =
     "Writes an area of a 16-colour PCX picture as an HP 48 GROB in the calculator's ASCII\n"
@@ -37,9 +42,21 @@ constexpr const char* HelpText =
     "  --frame L,T            the 131 x 64 area of the calculator's screen at L,T\n"
     "  --output FILE          the file to write (default: the picture's name with \".HP\" in\n"
     "                         the current folder; \"-\" is standard output)\n"
+    "  --tone RULE            which pixels are set: \"index\" (default) by colour number, as the\n"
+    "                         interactive program writes: colour 0 (four greys: 0 in both\n"
+    "                         bitmaps, 1 in the first, 2 in the second); \"brightness\" by the\n"
+    "                         brightness of each pixel's colour, for photos and shaded pictures\n"
+    "  --threshold N          with --tone brightness, 0..255 (default 128): darker pixels are\n"
+    "                         set; for four greys it moves the three levels' limits together\n"
+    "  --dither               with --tone brightness, ordered 4x4 dithering keeps the shades\n"
+    "  --preview FILE.png     also draws the object as the calculator's screen shows it; given a\n"
+    "                         GROB text (a file beginning with \"%%HP\" or \"GROB\") instead of a\n"
+    "                         picture, draws that, as four greys with --grey\n"
+    "  --scale N              screen pixels per calculator pixel in the preview, 1..16 (default 3)\n"
+    "  --no-output            writes the preview only, no GROB file\n"
     "  --help, --version      this text, the version\n"
     "\n"
-    "Exit status: 0 written, 1 picture or output failure, 2 usage error.\n";
+    "Exit status: 0 written, 1 picture, GROB text or output failure, 2 usage error.\n";
 
 struct Area {
     int left = 0;
@@ -53,6 +70,11 @@ struct Options {
     std::optional<Area> area;
     std::optional<std::string> output;
     std::string picture;
+    ToneSettings tone;
+    std::optional<std::string> preview;
+    int scale = DefaultPreviewScale;
+    bool noOutput = false;
+    bool pictureOptionGiven = false;  // an option that applies to a picture, not to a GROB text
 };
 
 struct UsageError {
@@ -95,6 +117,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
     bool areaGiven = false;
     bool frameGiven = false;
     bool optionsEnded = false;
+    bool toneTuned = false;
+    bool scaleGiven = false;
     for (int n = 1; n < argc; ++n) {
         std::string arg = argv[n];
         std::string value;
@@ -143,11 +167,45 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
         } else if (arg == "--output" || arg == "-o") {
             options.output = takeValue();
             if (options.output->empty()) throw UsageError{"--output needs a file name"};
+        } else if (arg == "--tone") {
+            const std::string rule = takeValue();
+            if (rule != "index" && rule != "brightness")
+                throw UsageError{"--tone wants index or brightness"};
+            options.tone.rule = rule == "index" ? ToneRule::Index : ToneRule::Brightness;
+        } else if (arg == "--threshold") {
+            auto numbers = ParseNumbers(takeValue(), 1);
+            if (!numbers || (*numbers)[0] > 255) throw UsageError{"--threshold wants 0..255"};
+            options.tone.threshold = (*numbers)[0];
+            toneTuned = true;
+        } else if (arg == "--dither") {
+            if (hasValue) throw UsageError{"--dither takes no value"};
+            options.tone.dither = true;
+            toneTuned = true;
+        } else if (arg == "--preview") {
+            options.preview = takeValue();
+            if (options.preview->empty()) throw UsageError{"--preview needs a file name"};
+        } else if (arg == "--scale") {
+            auto numbers = ParseNumbers(takeValue(), 1);
+            if (!numbers || (*numbers)[0] < 1 || (*numbers)[0] > MaxPreviewScale)
+                throw UsageError{"--scale wants 1..16"};
+            options.scale = (*numbers)[0];
+            scaleGiven = true;
+        } else if (arg == "--no-output") {
+            if (hasValue) throw UsageError{"--no-output takes no value"};
+            options.noOutput = true;
         } else {
             throw UsageError{"unknown option " + arg};
         }
     }
     if (areaGiven && frameGiven) throw UsageError{"--area and --frame exclude each other"};
+    if (toneTuned && options.tone.rule != ToneRule::Brightness)
+        throw UsageError{"--threshold and --dither go with --tone brightness"};
+    if (scaleGiven && !options.preview) throw UsageError{"--scale goes with --preview"};
+    if (options.noOutput && !options.preview) throw UsageError{"--no-output needs --preview"};
+    if (options.noOutput && options.output)
+        throw UsageError{"--no-output and --output exclude each other"};
+    options.pictureOptionGiven = areaGiven || frameGiven || options.output || options.noOutput ||
+                                 toneTuned || options.tone.rule != ToneRule::Index;
     if (!pictureGiven) throw UsageError{"no picture given"};
     return options;
 }
@@ -236,9 +294,12 @@ int Convert(const Options& options) {
     CurrentSelection.cornerX = static_cast<int16_t>(area.left + area.width - 1);
     CurrentSelection.cornerY = static_cast<int16_t>(area.top + area.height - 1);
     FourGreyMode = options.grey;
+    ToneSettings tone = options.tone;
+    tone.grey = options.grey;
+    ApplyTone(tone, area.left, area.top, area.width, area.height);
     GrobFileName = output == "-" ? std::string() : output;
     try {
-        WriteGrobFile();
+        if (!options.noOutput) WriteGrobFile();
     } catch (const ProgramExit& exit) {
         std::fflush(stdout);
         std::fprintf(stderr, "pcx2grob: cannot write %s: %s\n",
@@ -247,6 +308,29 @@ int Convert(const Options& options) {
         return 1;
     }
     std::fflush(stdout);
+    std::string error;
+    if (options.preview && !PreviewSelection(options.scale, *options.preview, error)) {
+        std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// A GROB text given instead of a picture: only its preview is made.
+int ViewGrobText(const Options& options) {
+    if (!options.preview || options.pictureOptionGiven) {
+        std::fprintf(stderr,
+                     "pcx2grob: %s is a GROB text: only --preview FILE.png, --scale and --grey "
+                     "apply to it\n",
+                     options.picture.c_str());
+        std::fputs(UsageText, stderr);
+        return 2;
+    }
+    std::string error;
+    if (!PreviewGrobFile(options.picture, options.grey, options.scale, *options.preview, error)) {
+        std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -262,5 +346,6 @@ int RunPcx2Grob(int argc, char** argv) {
         return 2;
     }
     if (!options) return 0;
+    if (IsGrobTextFile(options->picture)) return ViewGrobText(*options);
     return Convert(*options);
 }
