@@ -361,6 +361,14 @@ FrontEnd* OpenWindowFrontEnd(const char* title) {
         std::fprintf(stderr, "%s: cannot use the display: %s\n", title, SDL_GetError());
         return nullptr;
     }
+    // Without a display SDL falls back to drivers that show nothing and give no input: the program
+    // would wait unseen for ever. Those are taken only when asked for by name.
+    std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        std::fprintf(stderr, "%s: no display to open a window on (is DISPLAY set?)\n", title);
+        SDL_Quit();
+        return nullptr;
+    }
     Pc.mouse.driverPresent = true;
     return new WindowFrontEnd(title);
 }
