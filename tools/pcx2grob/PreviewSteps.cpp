@@ -11,6 +11,7 @@
 
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
+#include "platform/PngWriter.h"
 #include "platform/ScreenServices.h"
 #include "tools/pcx2grob/Preview.h"
 
@@ -74,6 +75,7 @@ bool PreviewSelection(int scale, const std::string& pngPath, std::string& error)
     } catch (const ProgramExit& exit) {
         error = "cannot write the temporary file " + temporary + " (I/O error " +
                 std::to_string(exit.code) + ")";
+        TakeIoError();
         written = false;
     }
     GrobFileName = outputName;
@@ -87,8 +89,20 @@ bool PreviewGrobFile(const std::string& grobPath, bool grey, int scale, const st
                      std::string& error) {
     std::string text;
     if (!ReadWholeFile(grobPath, text, error)) return false;
-    if (!WriteGrobPreview(text, grey, scale, pngPath, error)) {
+    GrobObject object;
+    if (!ParseGrobText(text, object, error)) {
         error = grobPath + ": " + error;
+        return false;
+    }
+    std::vector<uint8_t> rgb;
+    int width = 0;
+    int height = 0;
+    if (!RenderGrobPreview(object, grey, scale, rgb, width, height, error)) {
+        error = grobPath + ": " + error;
+        return false;
+    }
+    if (!WritePngFile(pngPath.c_str(), rgb.data(), width, height)) {
+        error = "cannot write the preview " + pngPath;
         return false;
     }
     return true;
