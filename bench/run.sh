@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# run.sh BUILD_DIR — every figure of picgrob's speed and size in one Markdown table: pcx2grob
+# against netpbm's decoder, time against picture height, the window program's CPU while it waits
+# and while the mouse moves, its start-up time and the peak memory of both programs.
+#
+# usage: bench/run.sh BUILD_DIR [REPEATS]    (prints figures; asserts nothing)
+set -u
+
+build=$(cd "${1:?usage: bench/run.sh BUILD_DIR [REPEATS]}" && pwd) || exit 1
+repeats=${2:-50}
+here=$(cd "$(dirname "$0")" && pwd)
+converter=$build/pcx2grob
+program=$build/picgrob-en
+sample=$build/samples/sample.pcx
+work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
+xvfbPid=""
+programPid=""
+
+cleanup() {
+    [ -n "$programPid" ] && kill "$programPid" 2>/dev/null
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+die() {
+    echo "bench: $*" >&2
+    exit 1
+}
+
+for needed in "$converter" "$program" "$sample"; do
+    [ -e "$needed" ] || die "$needed is missing (build first)"
+done
+for tool in pcxtoppm ppmtopcx Xvfb xdotool python3; do
+    command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh)"
+done
+[ -x /usr/bin/time ] || die "/usr/bin/time is missing (Debian package time)"
+
+row() { printf '| %s | %s | %s |\n' "$1" "$2" "$3"; }
+
+# Milliseconds per run of the command, over $repeats runs after one warm-up run.
+msPerRun() {
+    "$@" >/dev/null 2>&1
+    local start end
+    start=$(date +%s%N)
+    for ((n = 0; n < repeats; n++)); do "$@" >/dev/null 2>&1; done
+    end=$(date +%s%N)
+    awk -v ns=$((end - start)) -v n="$repeats" 'BEGIN { printf "%.2f", ns / n / 1e6 }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# A 640-wide picture of $1 lines in the 16 standard colours, written by netpbm to $2: runs of
+# 1 to 16 pixels of one colour, so the coding has both runs and single bytes to do.
+makePicture() {
+    python3 - "$1" "$work/picture.ppm" <<'EOF'
+import random, sys
+lines, path = int(sys.argv[1]), sys.argv[2]
+colours = [(0,0,0),(0,0,170),(0,170,0),(0,170,170),(170,0,0),(170,0,170),(170,170,0),(170,170,170),
+           (85,85,85),(85,85,255),(85,255,85),(85,255,255),(255,85,85),(255,85,255),(255,255,85),
+           (255,255,255)]
+rnd = random.Random(7)
+row = bytearray()
+with open(path, "wb") as out:
+    out.write(b"P6\n640 %d\n255\n" % lines)
+    for y in range(lines):
+        row.clear()
+        while len(row) < 640 * 3:
+            row += bytes(colours[rnd.randrange(16)]) * rnd.randint(1, 16)
+        out.write(row[:640 * 3])
+EOF
+    ppmtopcx -planes 4 -stdpalette "$work/picture.ppm" >"$2" 2>/dev/null || die "ppmtopcx failed"
+}
+
+echo "bench: measuring on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')" >&2
+
+echo "| measure | figure | goal |"
+echo "|---|---|---|"
+
+# --- Conversion against netpbm's decoding of the same 640x480 file ------------------------------
+makePicture 480 "$work/busy480.pcx"
+for picture in "$sample" "$work/busy480.pcx"; do
+    label="sample picture"
+    [ "$picture" = "$sample" ] || label="busy picture"
+    theirs=$(msPerRun pcxtoppm "$picture")
+    mono=$(msPerRun "$converter" -o "$work/out.HP" "$picture")
+    grey=$(msPerRun "$converter" --grey -o "$work/out.HP" "$picture")
+    size=$(($(stat -c %s "$picture") / 1024))
+    row "pcxtoppm decoding the 640×480 $label ($size KiB)" "$theirs ms" "—"
+    row "pcx2grob whole $label, monochrome" "$mono ms = $(ratio "$mono" "$theirs") × pcxtoppm" "under 1 ×"
+    row "pcx2grob whole $label, four greys" "$grey ms = $(ratio "$grey" "$theirs") × pcxtoppm" "under 1 ×"
+done
+
+# --- Time against picture height (pcx2grob converts what the 480 screen lines show) -------------
+for lines in 60 480 4800; do
+    makePicture "$lines" "$work/busy$lines.pcx"
+    ours=$(msPerRun "$converter" --grey -o "$work/out.HP" "$work/busy$lines.pcx")
+    theirs=$(msPerRun pcxtoppm "$work/busy$lines.pcx")
+    row "640×$lines busy picture: pcx2grob four greys / pcxtoppm" "$ours ms / $theirs ms" "flat past 480 lines"
+done
+
+# --- Peak memory of pcx2grob --------------------------------------------------------------------
+/usr/bin/time -f %M -o "$work/pcx2grob.rss" "$converter" --grey -o "$work/out.HP" \
+    "$work/busy4800.pcx" >/dev/null 2>&1
+row "pcx2grob peak memory (max RSS), 640×4800 picture in four greys" \
+    "$(($(tail -n1 "$work/pcx2grob.rss") / 1024)) MiB" "—"
+
+# --- The window program under Xvfb --------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfbPid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || die "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+mkdir "$work/pics"
+cp "$sample" "$work/pics/CAT.PCX"
+
+ticksPerSecond=$(getconf CLK_TCK)
+cpuTicks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+
+# Percentage of one core used by process $1 while the command after it runs.
+cpuDuring() {
+    local pid=$1 ticks0 ticks1 start end
+    shift
+    ticks0=$(cpuTicks "$pid"); start=$(date +%s%N)
+    "$@"
+    ticks1=$(cpuTicks "$pid"); end=$(date +%s%N)
+    awk -v t=$((ticks1 - ticks0)) -v hz="$ticksPerSecond" -v ns=$((end - start)) \
+        'BEGIN { printf "%.2f", t / hz * 100 / (ns / 1e9) }'
+}
+
+# Milliseconds from the start of picgrob-en until its window is shown; leaves it running under
+# /usr/bin/time (peak memory into $work/picgrob.rss); sets programPid (the program) and window.
+startProgram() {
+    local start end
+    start=$(date +%s%N)
+    (cd "$work/pics" && exec /usr/bin/time -f %M -o "$work/picgrob.rss" "$program") \
+        >/dev/null 2>&1 &
+    timePid=$!
+    window=""
+    for _ in $(seq 2000); do
+        window=$(xdotool search --onlyvisible --name '^picgrob-en$' 2>/dev/null | head -n1)
+        [ -n "$window" ] && break
+        sleep 0.005
+    done
+    end=$(date +%s%N)
+    [ -n "$window" ] || die "the program's window did not appear"
+    programPid=$(pgrep -P "$timePid" -x picgrob-en | head -n1)
+    [ -n "$programPid" ] || die "cannot find the program's process"
+    startupMs=$(((end - start) / 1000000))
+}
+
+stopProgram() {
+    kill "$programPid" 2>/dev/null
+    wait "$timePid" 2>/dev/null
+    programPid=""
+}
+
+startups=()
+for _ in 1 2 3 4 5; do
+    startProgram
+    startups+=("$startupMs")
+    stopProgram
+done
+median=$(printf '%s\n' "${startups[@]}" | sort -n | sed -n 3p)
+row "picgrob-en start-up to the window shown (median of 5)" "$median ms" "—"
+
+startProgram
+xdotool windowsize --sync "$window" 640 480
+xdotool windowfocus --sync "$window"
+sleep 3  # the title's zoom-in
+row "picgrob-en waiting at the first prompt, 10 s" "$(cpuDuring "$programPid" sleep 10) % of one core" "under 2 %"
+xdotool type --delay 30 'CAT'
+xdotool key --delay 30 Return Return
+xdotool type 'n'
+sleep 1
+xdotool mousemove --window "$window" 320 240
+sleep 0.5
+row "picgrob-en waiting at the crosshair, 10 s" "$(cpuDuring "$programPid" sleep 10) % of one core" "under 2 %"
+moves=()
+for step in $(seq 0 399); do
+    moves+=(mousemove --window "$window" $((40 + step)) $((60 + step / 2)) sleep 0.005)
+done
+row "picgrob-en crosshair following 400 mouse moves 5 ms apart" \
+    "$(cpuDuring "$programPid" xdotool "${moves[@]}") % of one core" "—"
+xdotool key Escape
+for _ in $(seq 100); do
+    kill -0 "$programPid" 2>/dev/null || break
+    sleep 0.05
+done
+wait "$timePid" 2>/dev/null
+programPid=""
+row "picgrob-en peak memory (max RSS), title to crosshair and Esc" \
+    "$(($(tail -n1 "$work/picgrob.rss") / 1024)) MiB" "—"
+kill "$xvfbPid" 2>/dev/null
+wait "$xvfbPid" 2>/dev/null
+xvfbPid=""
+
+# --- The window front end alone: the probe of bench/idle_cpu.sh --------------------------------
+if [ -x "$build/tests/WindowProbe" ]; then
+    bash "$here/idle_cpu.sh" "$build" 2>/dev/null | sed 's/^idle_cpu: //' | while IFS= read -r line; do
+        case $line in
+            *"mouse moving"*) row "window probe: $(echo "$line" | sed 's/: .*//')" "${line#*: }" "at most about 60 frames a second" ;;
+            *"% of one core"*) row "window probe: ${line%%:*}" "$(echo "$line" | sed 's/.*: \([0-9.]*%\).*/\1/') of one core" "under 2 %" ;;
+            *) row "window probe" "$line" "—" ;;
+        esac
+    done
+fi
