@@ -75,8 +75,9 @@ public:
         bool mousePoll = Pc.mouse.statusPoll;
         bool eventsFound = HandlePendingEvents();
         Show();
-        if (!eventsFound && Pc.keyboard.codes.empty() && !Pc.keyboard.breakRequested &&
-            unseenButtons.empty()) {
+        // Keys or clicks the program has not taken yet do not count: a loop that leaves them
+        // waiting must not spin.
+        if (!eventsFound && !Pc.keyboard.breakRequested) {
             WaitForEvent(std::min<uint64_t>(PollWaitMs, MillisecondsUntilShowDue()));
         }
         if (mousePoll && !unseenButtons.empty()) {
