@@ -1,5 +1,6 @@
 // fuzz_grob_writer.cpp — any selection (corners anywhere, off the screen too) and any picture:
 // the writer never reads outside the screen and always writes a well-formed GROB of the right size.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,10 @@ static std::string OutputPath() {
 
 static int16_t Get16(const uint8_t* data) { return static_cast<int16_t>(data[0] | (data[1] << 8)); }
 
+static int16_t Near(int16_t from, int16_t step) {
+    return static_cast<int16_t>(std::clamp(from + step % 300, -32768, 32767));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9) return 0;
     ResetMachine();
@@ -29,11 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t driver = 0, mode = 0;
     DetectGraphics(driver, mode);
     StartGraphics(driver, mode, "");
-    // Keep the area small enough to stay fast: corners within 300 pixels of each other.
+    // Keep the area small enough to stay fast: corners within 300 pixels of each other (clamped,
+    // not wrapped, at the ends of the 16-bit range).
     CurrentSelection.anchorX = Get16(data);
     CurrentSelection.anchorY = Get16(data + 2);
-    CurrentSelection.cornerX = static_cast<int16_t>(CurrentSelection.anchorX + (Get16(data + 4) % 300));
-    CurrentSelection.cornerY = static_cast<int16_t>(CurrentSelection.anchorY + (Get16(data + 6) % 300));
+    CurrentSelection.cornerX = Near(CurrentSelection.anchorX, Get16(data + 4));
+    CurrentSelection.cornerY = Near(CurrentSelection.anchorY, Get16(data + 6));
     FourGreyMode = (data[8] & 1) != 0;
     for (size_t i = 9; i < size; ++i) Pc.vga.planes[i % 4][(i * 7919) % 38400] = data[i];
     GrobFileName = OutputPath();
