@@ -6,43 +6,24 @@ set -u
 
 build=${1:?usage: idle_cpu.sh BUILD_DIR}
 probe=$build/tests/WindowProbe
-work=$(mktemp -d "${TMPDIR:-/tmp}/idle_cpu.XXXXXX")
-xvfbPid=""
-probePid=""
-
-cleanup() {
-    [ -n "$probePid" ] && kill "$probePid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-die() {
-    echo "idle_cpu: $*" >&2
-    exit 1
-}
+scriptName=idle_cpu
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tests/window/xvfb-lib.sh"
+die() { fail "$@"; }
 
 [ -x "$probe" ] || die "no probe at $probe (build the WindowProbe target)"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfbPid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || die "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+StartXvfb
 
 log=$work/probe.log
 "$probe" "$log" 2>"$work/probe.err" &
-probePid=$!
+programPid=$!
 window=$(timeout 20 xdotool search --sync --name '^WindowProbe$' | head -n1)
 [ -n "$window" ] || die "the probe's window did not appear"
 xdotool windowfocus --sync "$window"
 
 ticksPerSecond=$(getconf CLK_TCK)
-cpuTicks() { sed 's/^.*) //' "/proc/$probePid/stat" | awk '{ print $12 + $13 }'; }
+cpuTicks() { sed 's/^.*) //' "/proc/$programPid/stat" | awk '{ print $12 + $13 }'; }
 nanoseconds() { date +%s%N; }
 
 # Percentage of one core used by the probe over $1 seconds, with two decimals.
@@ -98,5 +79,5 @@ awk -v frames=$((framesAfter - framesBefore)) -v states=$((mouseLinesAfter - mou
     }'
 
 xdotool key Escape
-wait "$probePid" 2>/dev/null
-probePid=""
+wait "$programPid" 2>/dev/null
+programPid=""

@@ -12,17 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 converter=$build/pcx2grob
 program=$build/picgrob-en
 sample=$build/samples/sample.pcx
-work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
-xvfbPid=""
-programPid=""
-
-cleanup() {
-    [ -n "$programPid" ] && kill "$programPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+scriptName=bench
+. "$here/../tests/window/xvfb-lib.sh"
 
 die() {
     echo "bench: $*" >&2
@@ -107,14 +98,7 @@ row "pcx2grob peak memory (max RSS), 640×4800 picture in four greys" \
     "$(($(tail -n1 "$work/pcx2grob.rss") / 1024)) MiB" "—"
 
 # --- The window program under Xvfb --------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfbPid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || die "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+StartXvfb
 mkdir "$work/pics"
 cp "$sample" "$work/pics/CAT.PCX"
 

@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev
+  libsdl2-dev libx11-dev
   googletest libgtest-dev
   console-setup-linux
-  netpbm
+  netpbm time python3
   xvfb xauth xdotool
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )

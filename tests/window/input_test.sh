@@ -6,44 +6,18 @@ set -u
 
 build=${1:?usage: input_test.sh BUILD_DIR}
 probe=$build/tests/WindowProbe
-work=$(mktemp -d "${TMPDIR:-/tmp}/input_test.XXXXXX")
-xvfbPid=""
-probePid=""
-
-cleanup() {
-    [ -n "$probePid" ] && kill "$probePid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "input_test: FAIL: $*" >&2
-    for f in "$work"/*.log "$work"/*.err; do
-        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; cat "$f" >&2; }
-    done
-    exit 1
-}
+scriptName=input_test
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb-lib.sh"
 
 [ -x "$probe" ] || fail "no probe at $probe (build the WindowProbe target)"
-command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-command -v xdotool >/dev/null || fail "xdotool is not installed"
 
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfbPid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+StartXvfb
 
-# Starts the probe logging to $1; sets probePid and window.
+# Starts the probe logging to $1; sets programPid and window.
 startProbe() {
     "$probe" "$1" 2>"$work/probe.err" &
-    probePid=$!
+    programPid=$!
     window=$(timeout 20 xdotool search --sync --name '^WindowProbe$' | head -n1)
     [ -n "$window" ] || fail "the probe's window did not appear"
     xdotool windowfocus --sync "$window" || fail "cannot focus the probe's window"
@@ -61,13 +35,13 @@ waitForLine() {
 # Waits for the probe to end; sets probeCode to its exit code.
 waitForProbe() {
     for _ in $(seq 100); do
-        kill -0 "$probePid" 2>/dev/null || break
+        kill -0 "$programPid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$probePid" 2>/dev/null && fail "the probe did not end"
+    kill -0 "$programPid" 2>/dev/null && fail "the probe did not end"
     probeCode=0
-    wait "$probePid" || probeCode=$?
-    probePid=""
+    wait "$programPid" || probeCode=$?
+    programPid=""
 }
 
 cpuTicks() {
@@ -108,9 +82,9 @@ read -r _ _ column row < <(grep '^mouse 1 ' "$log" | tail -n1)
 
 # --- Idle: left waiting for a key, the probe busy-polls but should sleep ------------------------
 ticksPerSecond=$(getconf CLK_TCK)
-before=$(cpuTicks "$probePid")
+before=$(cpuTicks "$programPid")
 sleep 3
-after=$(cpuTicks "$probePid")
+after=$(cpuTicks "$programPid")
 percent=$(( (after - before) * 100 * 100 / ticksPerSecond / 300 ))
 echo "input_test: idle probe used ${percent}% of a core over 3 s"
 [ "$percent" -le 20 ] || fail "idle probe used ${percent}% of a core (at most 20% allowed)"
@@ -130,7 +104,7 @@ waitForProbe
 
 log=$work/sigterm.log
 startProbe "$log"
-kill -TERM "$probePid"
+kill -TERM "$programPid"
 waitForProbe
 [ "$probeCode" = 255 ] || fail "SIGTERM: the probe ended with $probeCode, expected 255"
 

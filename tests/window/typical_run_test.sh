@@ -8,41 +8,15 @@ build=$(cd "${1:?usage: typical_run_test.sh BUILD_DIR}" && pwd) || exit 1
 program=$build/picgrob-en
 converter=$build/pcx2grob
 sample=$build/samples/sample.pcx
-work=$(mktemp -d "${TMPDIR:-/tmp}/typical_run_test.XXXXXX")
-xvfbPid=""
-programPid=""
-
-cleanup() {
-    [ -n "$programPid" ] && kill "$programPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "typical_run_test: FAIL: $*" >&2
-    for f in "$work"/*.out "$work"/*.err; do
-        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; cat "$f" >&2; }
-    done
-    exit 1
-}
+scriptName=typical_run_test
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb-lib.sh"
 
 [ -x "$program" ] || fail "no program at $program (build the picgrob-en target)"
 [ -x "$converter" ] || fail "no converter at $converter (build the pcx2grob target)"
 [ -s "$sample" ] || fail "no sample picture at $sample (build the samples target)"
-command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-command -v xdotool >/dev/null || fail "xdotool is not installed"
 
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfbPid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+StartXvfb
 
 mkdir "$work/pics"
 cp "$sample" "$work/pics/CAT.PCX"

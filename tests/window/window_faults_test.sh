@@ -8,65 +8,20 @@ set -u
 build=$(cd "${1:?usage: window_faults_test.sh BUILD_DIR}" && pwd) || exit 1
 program=$build/picgrob-en
 sample=$build/samples/sample.pcx
-work=$(mktemp -d "${TMPDIR:-/tmp}/window_faults_test.XXXXXX")
-xvfbPid=""
-programPid=""
-
-cleanup() {
-    [ -n "$programPid" ] && kill "$programPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    wait 2>/dev/null
-    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "window_faults_test: FAIL: $*" >&2
-    for f in "$work"/*.out "$work"/*.err; do
-        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; cat "$f" >&2; }
-    done
-    exit 1
-}
+scriptName=window_faults_test
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb-lib.sh"
 
 [ -x "$program" ] || fail "no program at $program (build the picgrob-en target)"
 [ -s "$sample" ] || fail "no sample picture at $sample (build the samples target)"
-command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-command -v xdotool >/dev/null || fail "xdotool is not installed"
 
 # This xdotool's windowclose destroys the window instead of asking it to close, and bare Xvfb has
-# no window manager: a few lines of Xlib send the WM_DELETE_WINDOW message a close button sends.
-cat >"$work/close_window.c" <<'EOF'
-#include <X11/Xlib.h>
-#include <stdlib.h>
-int main(int argc, char** argv) {
-    if (argc != 2) return 2;
-    Display* display = XOpenDisplay(NULL);
-    if (display == NULL) return 1;
-    Window window = (Window)strtoul(argv[1], NULL, 0);
-    XEvent event = {0};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XCloseDisplay(display);
-    return 0;
-}
-EOF
-cc -o "$work/close_window" "$work/close_window.c" -lX11 2>"$work/cc.err" ||
-    fail "cannot build the closing helper (libX11 headers missing?)"
+# no window manager: tests/window/CloseWindow.cpp sends the WM_DELETE_WINDOW message a close
+# button sends.
+closeWindow=$build/tests/CloseWindow
+[ -x "$closeWindow" ] || fail "no closing helper at $closeWindow (build the CloseWindow target)"
 
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfbPid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+StartXvfb
 
 # Starts the program in a fresh folder holding CAT.PCX; sets programPid, window and folder.
 startProgram() {
@@ -88,7 +43,7 @@ closeAndCheck() {
     kill -0 "$programPid" 2>/dev/null || fail "$1: the program ended before the window was closed"
     local start end code=0
     start=$(date +%s%N)
-    "$work/close_window" "$window" || fail "$1: cannot send WM_DELETE_WINDOW"
+    "$closeWindow" "$window" || fail "$1: cannot send WM_DELETE_WINDOW"
     for _ in $(seq 40); do
         kill -0 "$programPid" 2>/dev/null || break
         sleep 0.05

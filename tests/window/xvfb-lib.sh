@@ -1,0 +1,40 @@
+# xvfb-lib.sh — sourced by the window tests and the window benchmarks: a work folder, a private
+# Xvfb on a display number it picks itself, and a clean-up that stops what the script started.
+#   scriptName=NAME; . tests/window/xvfb-lib.sh; StartXvfb
+# Gives: $work, $xvfbPid, $programPid (set it to the program the script starts), fail MESSAGE
+# (prints the work folder's logs and exits 1), StartXvfb (exports DISPLAY). KEEP_WORK=1 keeps
+# the work folder for a look afterwards.
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/${scriptName}.XXXXXX")
+xvfbPid=""
+programPid=""
+
+cleanup() {
+    [ -n "$programPid" ] && kill "$programPid" 2>/dev/null
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+    wait 2>/dev/null
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "$scriptName: FAIL: $*" >&2
+    for f in "$work"/*.log "$work"/*.out "$work"/*.err; do
+        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; cat "$f" >&2; }
+    done
+    exit 1
+}
+
+StartXvfb() {
+    command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+    command -v xdotool >/dev/null || fail "xdotool is not installed"
+    # Xvfb writes the display number it chose to fd 3.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+    xvfbPid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
