@@ -71,11 +71,6 @@ struct SetColours {
 // The digit of the group of `columns` columns (four, or fewer at the row's end) from x: the sum
 // of the weights of its set pixels. A pixel off the screen counts as clear and is not read.
 int GroupDigit(const PixelRow& row, const SetColours& sets, int x, int columns) {
-    if (columns == 4 && row.onScreen && x >= 0 && x + 4 <= ScreenWidth) {
-        const uint8_t* c = row.colours + x;
-        return sets.set[c[0]] * BitWeight[0] + sets.set[c[1]] * BitWeight[1] +
-               sets.set[c[2]] * BitWeight[2] + sets.set[c[3]] * BitWeight[3];
-    }
     int digit = 0;
     for (int k = 0; k < columns; ++k) {
         const int column = x + k;
@@ -85,28 +80,47 @@ int GroupDigit(const PixelRow& row, const SetColours& sets, int x, int columns) 
     return digit;
 }
 
+// Digits of a whole group of four columns that lie on the screen: the weights of two columns at
+// once from a table over their two colour indices.
+struct PairDigits {
+    uint8_t weights[16][16] = {};
+    explicit PairDigits(const SetColours& sets) {
+        for (int left = 0; left < 16; ++left)
+            for (int right = 0; right < 16; ++right)
+                weights[left][right] = static_cast<uint8_t>(sets.set[left] * BitWeight[0] +
+                                                            sets.set[right] * BitWeight[1]);
+    }
+    char Digit(const uint8_t* c) const {
+        return HexDigits[weights[c[0] & 15][c[1] & 15] | (weights[c[2] & 15][c[3] & 15] << 2)];
+    }
+};
+
 // One bitmap: rows top to bottom, four columns a digit, a "0" after rows of an odd digit count.
-// The digits go to the file in pieces of a few kilobytes, each write tested at once.
+// The digits go to the file in pieces of whole rows, each write tested at once; a row has at
+// most 16,385 digits (corners are 16-bit), so one always fits in a piece.
 void WriteBitmap(TextFile& file, const GrobArea& area, uint32_t setMask) {
     const SetColours sets(setMask);
+    const PairDigits pairs(sets);
     const bool oddDigitCount = ((area.width - 1) / 4) % 2 == 0;
+    const int rowDigits = (area.width + 3) / 4 + (oddDigitCount ? 1 : 0);
     PixelRow row;
-    char piece[4096];
+    char piece[32768];
     std::size_t used = 0;
-    auto add = [&](char digit) {
-        if (used == sizeof piece) {
+    for (int j = 0; j < area.height; ++j) {
+        if (used + static_cast<std::size_t>(rowDigits) > sizeof piece) {
             WriteChecked(file, std::string_view(piece, used));
             used = 0;
         }
-        piece[used++] = digit;
-    };
-    for (int j = 0; j < area.height; ++j) {
         row.Read(area.top + j);
         for (int i = 0; i < area.width; i += 4) {
+            const int x = area.left + i;
             const int columns = area.width - i < 4 ? area.width - i : 4;
-            add(HexDigits[GroupDigit(row, sets, area.left + i, columns)]);
+            if (columns == 4 && row.onScreen && x >= 0 && x + 4 <= ScreenWidth)
+                piece[used++] = pairs.Digit(row.colours + x);
+            else
+                piece[used++] = HexDigits[GroupDigit(row, sets, x, columns)];
         }
-        if (oddDigitCount) add('0');
+        if (oddDigitCount) piece[used++] = '0';
     }
     if (used > 0) WriteChecked(file, std::string_view(piece, used));
 }
