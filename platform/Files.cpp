@@ -92,12 +92,25 @@ void FlushTextBuffer(TextFile& file) {
     if (written < data.size()) SetIoError(IoCode::ShortWrite);
 }
 
+// Back to the state of a file never opened (the host handle is already closed or given away).
+void Forget(BinaryFile& file) {
+    file.handle = -1;
+    file.size = 0;
+    file.position = 0;
+}
+
+void Forget(TextFile& file) {
+    file.handle = -1;
+    file.toStandardOutput = false;
+    file.buffer.clear();
+}
+
 }  // namespace
 
 void OpenFileForReading(BinaryFile& file, std::string_view name) {
     if (Pc.ioResult != 0) return;
     if (file.handle >= 0) close(file.handle);  // opening an open file starts it anew
-    file = BinaryFile{};
+    Forget(file);
     HostFile target = HostPathOf(name, false);
     if (target.code != IoCode::Ok) {
         SetIoError(target.code);
@@ -158,7 +171,7 @@ void CloseFile(BinaryFile& file) {
         return;
     }
     close(file.handle);
-    file = BinaryFile{};
+    Forget(file);
 }
 
 void CreateTextFile(TextFile& file, std::string_view name) {
@@ -167,7 +180,7 @@ void CreateTextFile(TextFile& file, std::string_view name) {
         CloseTextFile(file);  // creating an open file closes it first
         if (Pc.ioResult != 0) return;
     }
-    file = TextFile{};
+    Forget(file);
     if (UpToNul(name).empty()) {
         file.toStandardOutput = true;
         return;
@@ -221,5 +234,13 @@ void CloseTextFile(TextFile& file) {
         // A close that fails can mean the data never reached the disk (network file systems).
         if (close(file.handle) != 0 && errno != EINTR) SetIoError(IoCode::ShortWrite);
     }
-    file = TextFile{};
+    Forget(file);
+}
+
+BinaryFile::~BinaryFile() {
+    if (handle >= 0) close(handle);
+}
+
+TextFile::~TextFile() {
+    if (handle >= 0) close(handle);
 }

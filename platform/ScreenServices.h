@@ -253,11 +253,16 @@ void ChangeDir(std::string_view path);
 int FindFirstEntry(std::string_view pattern, uint8_t searchAttr, DirEntry& entry);
 int FindNextEntry(DirEntry& entry);
 
-// A binary file opened for reading in records of one byte.
+// A binary file opened for reading in records of one byte. One that the program leaves open
+// (it ended in the middle) gives its host file back when it goes, as DOS does at the end.
 struct BinaryFile {
     int handle = -1;
     uint64_t size = 0;
     uint64_t position = 0;
+    BinaryFile() = default;
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+    ~BinaryFile();
 };
 
 // Opens an existing file for reading (pending code on failure: 2, 3, 4, 5, 152).
@@ -271,11 +276,16 @@ bool FileAtEnd(BinaryFile& file);
 
 void CloseFile(BinaryFile& file);
 
-// A text file written through a buffer.
+// A text file written through a buffer. One that the program leaves open (a failed write ended
+// it) gives its host file back when it goes, without writing what is still buffered.
 struct TextFile {
     int handle = -1;
     bool toStandardOutput = false;
     std::string buffer;
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();
 };
 
 // Binds the name and creates the file, truncating an existing one (the empty name is standard

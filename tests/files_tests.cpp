@@ -343,6 +343,25 @@ TEST_F(FilesTest, AFullDiskLeaves101AndKeepsWhatFitted) {
     EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/OUT.HP"), "hel");
 }
 
+TEST_F(FilesTest, FilesLeftOpenByAFailureReportAreGivenBack) {
+    // Given open files when a failed write ends the program, as the GROB writer does
+    Pc.disk.freeSpaceLimit = 0;
+    int exitCode = 0;
+    try {
+        BinaryFile picture;
+        OpenFileForReading(picture, "PICS\\CAT.PCX");
+        TextFile output;
+        CreateTextFile(output, "PICS\\OUT.HP");
+        WriteFileText(output, std::string(200, 'A'));
+        WriteFileLineEnd(output);
+        CheckIo();
+    } catch (const ProgramExit& exit) {
+        exitCode = exit.code;
+    }
+    // Then the report's code ends it and no host file stays open (TearDown counts them)
+    EXPECT_EQ(exitCode, IoCode::ShortWrite);
+}
+
 TEST_F(FilesTest, ARealFullDeviceGives101) {
     Pc.disk.hostFileNames = true;
     EXPECT_EQ(WriteWholeFile("/dev/full", std::string(50, 'x')), IoCode::ShortWrite);
