@@ -8,30 +8,10 @@
 #include <functional>
 #include <random>
 
+#include "tests/support/ConverterRun.h"
 #include "tests/support/ProgramRun.h"
-#include "tools/pcx2grob/Pcx2Grob.h"
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunConverter(std::vector<std::string> args) {
-    args.insert(args.begin(), "pcx2grob");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    Outcome outcome;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    outcome.code = RunPcx2Grob(static_cast<int>(args.size()), argv.data());
-    outcome.err = testing::internal::GetCapturedStderr();
-    outcome.out = testing::internal::GetCapturedStdout();
-    return outcome;
-}
 
 // The GROB built another way: each row as bytes with the leftmost pixel in bit 0, each byte
 // written low nibble first.
@@ -97,14 +77,14 @@ TEST_F(Pcx2Grob, WritesTheAreasAsTheirPixelsSay) {
         std::string output = dir.path() + "/OUT.HP";
         args.insert(args.end(), {"--output", output, picturePath});
         SCOPED_TRACE(testing::PrintToString(args));
-        Outcome outcome = RunConverter(args);
+        ConverterOutcome outcome = RunConverter(args);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         EXPECT_EQ(ReadHostFile(output), Expected(c.left, c.top, c.width, c.height, c.grey));
     }
 }
 
 TEST_F(Pcx2Grob, DashWritesToStandardOutput) {
-    Outcome outcome = RunConverter({"--grey", "--frame", "10,20", "-o", "-", picturePath});
+    ConverterOutcome outcome = RunConverter({"--grey", "--frame", "10,20", "-o", "-", picturePath});
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_EQ(outcome.out, Expected(10, 20, 131, 64, true));
     EXPECT_EQ(outcome.err, "");
@@ -116,7 +96,7 @@ TEST_F(Pcx2Grob, DefaultNameIsThePicturesInTheCurrentFolder) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(work.c_str()), 0);
-    Outcome outcome = RunConverter({"--frame", "0,0", source});
+    ConverterOutcome outcome = RunConverter({"--frame", "0,0", source});
     ASSERT_EQ(chdir(previous), 0);
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_EQ(ReadHostFile(work + "/cat.v1.HP"), Expected(0, 0, 131, 64, false));
@@ -133,7 +113,7 @@ TEST_F(Pcx2Grob, WholePictureIsTheHeadersAreaClippedToTheScreen) {
         TestPicture small = TestPicture::FromRows({"0123", "4567", "01"}, c.width, c.height, 2);
         std::string path = dir.File("SMALL.PCX", EncodePcx(small));
         std::string output = dir.path() + "/SMALL.HP";
-        Outcome outcome = RunConverter({"--grey", path, "--output", output});
+        ConverterOutcome outcome = RunConverter({"--grey", path, "--output", output});
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         EXPECT_EQ(ReadHostFile(output), ReferenceGrob([&](int x, int y) { return small.at(x, y); },
                                                       0, 0, c.shownWidth, c.shownHeight, true));
@@ -161,7 +141,7 @@ TEST_F(Pcx2Grob, UsageErrorsExit2WithTheUsage) {
     };
     for (const std::vector<std::string>& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
-        Outcome outcome = RunConverter(args);
+        ConverterOutcome outcome = RunConverter(args);
         EXPECT_EQ(outcome.code, 2);
         EXPECT_EQ(outcome.err.rfind("pcx2grob: ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find("usage: pcx2grob"), std::string::npos) << outcome.err;
@@ -169,10 +149,10 @@ TEST_F(Pcx2Grob, UsageErrorsExit2WithTheUsage) {
 }
 
 TEST_F(Pcx2Grob, HelpAndVersion) {
-    Outcome help = RunConverter({"--help"});
+    ConverterOutcome help = RunConverter({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("usage: pcx2grob [--grey]"), std::string::npos);
-    Outcome version = RunConverter({"--version"});
+    ConverterOutcome version = RunConverter({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out.rfind("pcx2grob ", 0), 0u);
 }
@@ -191,7 +171,7 @@ TEST_F(Pcx2Grob, UnreadablePicturesExit1AndSayWhy) {
     for (const auto& [path, why] : cases) {
         SCOPED_TRACE(path);
         std::string output = dir.path() + "/OUT.HP";
-        Outcome outcome = RunConverter({"-o", output, path});
+        ConverterOutcome outcome = RunConverter({"-o", output, path});
         EXPECT_EQ(outcome.code, 1);
         EXPECT_EQ(outcome.err.rfind("pcx2grob: cannot read " + path + ": ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find(why), std::string::npos) << outcome.err;
@@ -201,7 +181,7 @@ TEST_F(Pcx2Grob, UnreadablePicturesExit1AndSayWhy) {
 
 TEST_F(Pcx2Grob, UnwritableOutputExits1AndSaysWhy) {
     std::string output = dir.path() + "/missing/OUT.HP";
-    Outcome outcome = RunConverter({"--frame", "0,0", "--output", output, picturePath});
+    ConverterOutcome outcome = RunConverter({"--frame", "0,0", "--output", output, picturePath});
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.err, "pcx2grob: cannot write " + output + ": path not found\n");
 }
@@ -258,7 +238,7 @@ TEST_F(Pcx2Grob, PicturesWrittenByNetpbmGiveTheBitsOfNetpbmsDecoding) {
                                std::to_string(a[2]) + "," + std::to_string(a[3]);
             std::vector<std::string> args = {"--area", area, "-o", output, pcx};
             if (grey) args.insert(args.begin(), "--grey");
-            Outcome outcome = RunConverter(args);
+            ConverterOutcome outcome = RunConverter(args);
             ASSERT_EQ(outcome.code, 0) << outcome.err;
             EXPECT_EQ(ReadHostFile(output), ReferenceGrob(colour, a[0], a[1], a[2], a[3], grey));
         }

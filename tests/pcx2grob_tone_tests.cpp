@@ -7,31 +7,11 @@
 #include <random>
 
 #include "platform/PngWriter.h"
+#include "tests/support/ConverterRun.h"
 #include "tests/support/ProgramRun.h"
-#include "tools/pcx2grob/Pcx2Grob.h"
 #include "tools/pcx2grob/Preview.h"
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunConverter(std::vector<std::string> args) {
-    args.insert(args.begin(), "pcx2grob");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    Outcome outcome;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    outcome.code = RunPcx2Grob(static_cast<int>(args.size()), argv.data());
-    outcome.err = testing::internal::GetCapturedStderr();
-    outcome.out = testing::internal::GetCapturedStdout();
-    return outcome;
-}
 
 // --- Reading results back --------------------------------------------------------------------
 
@@ -192,7 +172,7 @@ protected:
 
     std::string Convert(std::vector<std::string> options) {
         options.insert(options.end(), {"--output", "-", rampPath});
-        Outcome outcome = RunConverter(options);
+        ConverterOutcome outcome = RunConverter(options);
         EXPECT_EQ(outcome.code, 0) << outcome.err;
         return outcome.out;
     }
@@ -288,8 +268,8 @@ TEST(Pcx2GrobToneDefault, IsByteIdenticalToTheIndexRule) {
     std::string path = dir.File("NOISY.PCX", EncodePcx(noisy));
     for (const char* grey : {"--area=3,1,133,77", "--grey"}) {
         SCOPED_TRACE(grey);
-        Outcome plain = RunConverter({grey, "-o", "-", path});
-        Outcome index = RunConverter({grey, "--tone", "index", "-o", "-", path});
+        ConverterOutcome plain = RunConverter({grey, "-o", "-", path});
+        ConverterOutcome index = RunConverter({grey, "--tone", "index", "-o", "-", path});
         ASSERT_EQ(plain.code, 0) << plain.err;
         ASSERT_EQ(index.code, 0) << index.err;
         EXPECT_EQ(plain.out, index.out);
@@ -322,7 +302,7 @@ TEST(Pcx2GrobPreview, ViewerShowsAGivenGrobAsTheCalculatorWould) {
         std::string png = dir.path() + "/view.png";
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {"--preview", png, grob});
-        Outcome outcome = RunConverter(args);
+        ConverterOutcome outcome = RunConverter(args);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         EXPECT_EQ(outcome.out, "");
         std::vector<std::string> rows = PreviewShadeRows(png, c.scale);
@@ -353,7 +333,7 @@ TEST(Pcx2GrobPreview, PreviewOfAConversionShowsWhatIsWritten) {
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {"--area", "0,0,5,4", "--scale", "2", "--preview", png, "-o", hp,
                                  path});
-        Outcome outcome = RunConverter(args);
+        ConverterOutcome outcome = RunConverter(args);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         std::vector<std::string> rows = PreviewShadeRows(png, 2);
         for (std::string& row : rows)
@@ -377,10 +357,10 @@ TEST(Pcx2GrobPreview, NoOutputWritesOnlyThePreviewAndDashStillWritesTheGrob) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(work.c_str()), 0);
-    Outcome only = RunConverter({"--no-output", "--preview", "only.png", path});
+    ConverterOutcome only = RunConverter({"--no-output", "--preview", "only.png", path});
     const bool grobWithoutOutput = access("small.HP", F_OK) == 0;
-    Outcome dash = RunConverter({"--preview", "dash.png", "--output", "-", path});
-    Outcome both = RunConverter({"--preview", "both.png", path});
+    ConverterOutcome dash = RunConverter({"--preview", "dash.png", "--output", "-", path});
+    ConverterOutcome both = RunConverter({"--preview", "both.png", path});
     ASSERT_EQ(chdir(previous), 0);
 
     EXPECT_EQ(only.code, 0) << only.err;
@@ -469,7 +449,7 @@ TEST(Pcx2GrobPreview, MalformedGrobTextIsRefusedSayingWhatIsWrong) {
         std::string png = dir.path() + "/bad.png";
         std::vector<std::string> args = {"--preview", png, grob};
         if (c.grey) args.insert(args.begin(), "--grey");
-        Outcome outcome = RunConverter(args);
+        ConverterOutcome outcome = RunConverter(args);
         EXPECT_EQ(outcome.code, 1);
         EXPECT_EQ(outcome.err.rfind("pcx2grob: " + grob + ": ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find(c.why), std::string::npos) << outcome.err;
@@ -501,7 +481,7 @@ TEST(Pcx2GrobPreview, OptionsThatDoNotFitAreUsageErrors) {
     };
     for (const std::vector<std::string>& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
-        Outcome outcome = RunConverter(args);
+        ConverterOutcome outcome = RunConverter(args);
         EXPECT_EQ(outcome.code, 2);
         EXPECT_NE(outcome.err.find("usage: pcx2grob"), std::string::npos) << outcome.err;
     }
