@@ -2,9 +2,7 @@
 // name resolution, block reads, truncation, write failures and the I/O codes of each.
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "platform/Machine.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
@@ -41,12 +40,7 @@ int OpenHandles() {
 int AsOrdinaryUser(const std::function<int()>& body) {
     pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
-            if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-                setuid(nobody->pw_uid) != 0)
-                _exit(250);
-        }
+        if (!BecomeOrdinaryUser()) _exit(250);
         _exit(body());
     }
     int status = 0;

@@ -2,9 +2,7 @@
 // beyond the loader's limits, a folder, a file the user may not read. Each run is made in a child
 // process, so a crash shows as one and the unreadable file can be tried as an ordinary user.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/BadPictures.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ProgramRun.h"
 #include "tools/pcx2grob/Pcx2Grob.h"
 
@@ -35,12 +34,7 @@ Outcome RunConverter(std::vector<std::string> args, bool ordinaryUser = false) {
         dup2(pipeEnds[1], 2);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
-        if (ordinaryUser && geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
-            if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-                setuid(nobody->pw_uid) != 0)
-                _exit(250);
-        }
+        if (ordinaryUser && !BecomeOrdinaryUser()) _exit(250);
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);

@@ -1,9 +1,7 @@
 // bad_pictures_tests.cpp — whole runs of the program on pictures it cannot take: files cut short,
 // headers beyond the loader's limits, a folder, a file the user may not read. Each is refused with
 // the build's message and exit code 0, or shown with the missing rest in colour 0.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 
 #include "tests/program/DialogueSupport.h"
 #include "tests/support/BadPictures.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 
@@ -111,38 +110,6 @@ RunResult RunOnPicture(const TempDir& folder, const std::string& name, bool show
     script.Key('n');
     if (shows) script.KeyNow(Esc);
     return RunProgram(script);
-}
-
-// Runs `body` in a child process as an ordinary user (nobody when the tests run as root, for
-// whom permission bits would not count) and gives the text it returns.
-std::string AsOrdinaryUser(const std::function<std::string()>& body) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        std::string text = "could not become nobody";
-        if (geteuid() != 0) {
-            text = body();
-        } else if (const passwd* nobody = getpwnam("nobody");
-                   nobody != nullptr && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 &&
-                   setuid(nobody->pw_uid) == 0) {
-            text = body();
-        }
-        ssize_t ignored = write(pipeEnds[1], text.data(), text.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string text;
-    char chunk[4096];
-    ssize_t count = 0;
-    while ((count = read(pipeEnds[0], chunk, sizeof chunk)) > 0) text.append(chunk, count);
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return "no child";
-    if (!WIFEXITED(status)) return "the child died of signal " + std::to_string(WTERMSIG(status));
-    return text;
 }
 
 TEST(BadPictures, EachIsRefusedWithTheMessageOrShownWithTheRestInColourZero) {

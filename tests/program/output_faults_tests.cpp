@@ -1,9 +1,7 @@
 // output_faults_tests.cpp — the output file cannot be written: a missing folder, a file or folder
 // the user may not write, a full disk, a drive without a disk. The GROB writer and the whole
 // program end with "Runtime error N at ..." and exit code N, and the picture file stays as it was.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include "main/ProgramState.h"
 #include "picture/PcxLoader.h"
 #include "tests/program/DialogueSupport.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 
@@ -111,31 +110,7 @@ protected:
     // ordinary user and the tests run as root.
     static std::string Run(const Fault& fault, const std::function<std::string()>& body) {
         if (!fault.asOrdinaryUser || geteuid() != 0) return body();
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) return "no pipe";
-        pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
-            const passwd* nobody = getpwnam("nobody");
-            std::string text = "could not become nobody";
-            if (nobody != nullptr && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 &&
-                setuid(nobody->pw_uid) == 0)
-                text = body();
-            ssize_t ignored = write(pipeEnds[1], text.data(), text.size());
-            (void)ignored;
-            _exit(0);
-        }
-        close(pipeEnds[1]);
-        std::string text;
-        char chunk[4096];
-        ssize_t count = 0;
-        while ((count = read(pipeEnds[0], chunk, sizeof chunk)) > 0) text.append(chunk, count);
-        close(pipeEnds[0]);
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child) return "no child";
-        if (!WIFEXITED(status))
-            return "the child died of signal " + std::to_string(WTERMSIG(status));
-        return text;
+        return AsOrdinaryUser(body);
     }
 
     TempDir folder;
