@@ -80,9 +80,16 @@ public:
         if (!eventsFound && !Pc.keyboard.breakRequested) {
             WaitForEvent(std::min<uint64_t>(PollWaitMs, MillisecondsUntilShowDue()));
         }
-        if (mousePoll && !unseenButtons.empty()) {
-            Pc.mouse.buttons = unseenButtons.front();
-            unseenButtons.pop_front();
+        if (mousePoll) {
+            if (!unseenButtons.empty()) {
+                // A change not seen yet comes with the place it happened, so a drag starts
+                // exactly where the button went down even when the pointer moved on before.
+                const ButtonChange change = unseenButtons.front();
+                unseenButtons.pop_front();
+                MouseSetState(change.buttons, change.column, change.row);
+            } else {
+                MouseSetState(buttons, pointerColumn, pointerRow);
+            }
         }
     }
 
@@ -162,9 +169,9 @@ private:
             } else {
                 buttons = static_cast<uint16_t>(buttons & ~bit);
             }
-            if (unseenButtons.size() == MaxUnseenButtons) unseenButtons.pop_front();
-            unseenButtons.push_back(buttons);
             MoveMouse(event.button.x, event.button.y);
+            if (unseenButtons.size() == MaxUnseenButtons) unseenButtons.pop_front();
+            unseenButtons.push_back({buttons, pointerColumn, pointerRow});
             break;
         }
         case SDL_WINDOWEVENT:
@@ -240,6 +247,8 @@ private:
                 row = static_cast<int>(std::clamp<long>(y * ScreenHeight / area.h, 0, ScreenHeight - 1));
             }
         }
+        pointerColumn = static_cast<int16_t>(column);
+        pointerRow = static_cast<int16_t>(row);
         MouseSetState(Pc.mouse.buttons, column, row);
     }
 
@@ -352,7 +361,15 @@ private:
     uint16_t buttons = 0;          // the host's buttons now: bit 0 left, bit 1 right
     // Button states not yet given to a mouse status poll, oldest first: each poll takes one, so
     // a click shorter than the time between two polls is still seen pressed.
-    std::deque<uint16_t> unseenButtons;
+    // Button changes the program has not seen yet, with the pointer's place at each.
+    struct ButtonChange {
+        uint16_t buttons = 0;
+        int16_t column = 0;
+        int16_t row = 0;
+    };
+    std::deque<ButtonChange> unseenButtons;
+    int16_t pointerColumn = 320;  // where the pointer is now, in 640x480
+    int16_t pointerRow = 240;
 };
 
 }  // namespace
