@@ -80,6 +80,20 @@ read -r _ _ column row < <(grep '^mouse 1 ' "$log" | tail -n1)
 [ "$column" -ge 0 ] && [ "$column" -le 639 ] && [ "$row" -ge 0 ] && [ "$row" -le 479 ] ||
     fail "mouse position $column,$row is outside 640x480"
 
+# A quick drag: the press and the first move arrive together, yet the press is seen where it
+# happened, so a rectangle starts at the point where the button went down.
+xdotool mousemove --window "$window" 300 200
+waitForLine "$log" '^mouse 0 ' || fail "the move before the drag was not logged"
+sleep 0.3
+mark=$(wc -l <"$log")
+xdotool mousedown 1 mousemove_relative 40 30 mouseup 1
+sleep 0.5
+read -r _ _ pressColumn pressRow < <(head -n "$mark" "$log" | grep '^mouse 0 ' | tail -n1)
+read -r _ _ dragColumn dragRow < <(tail -n +"$((mark + 1))" "$log" | grep '^mouse 1 ' | head -n1)
+[ -n "${dragColumn:-}" ] || fail "the quick drag's press was not logged"
+[ "$dragColumn,$dragRow" = "$pressColumn,$pressRow" ] ||
+    fail "the quick drag's press was seen at $dragColumn,$dragRow, not where it happened ($pressColumn,$pressRow)"
+
 # --- Idle: left waiting for a key, the probe busy-polls but should sleep ------------------------
 ticksPerSecond=$(getconf CLK_TCK)
 before=$(cpuTicks "$programPid")
