@@ -20,6 +20,7 @@ constexpr int GrobNameColour = 13;
 constexpr int FourGreyPromptColour = 11;
 constexpr int ZoomSteps = 15;
 constexpr unsigned ZoomStepMilliseconds = 100;
+constexpr std::size_t MaxNameLength = 255;
 
 // The title grows from rows of one or two scan lines to full height, drawn through the BIOS.
 void ShowTitleWithZoom() {
@@ -47,6 +48,11 @@ bool HasDot(const std::string& name) {
     return name.find('.') != std::string::npos;
 }
 
+// Appends the extension as far as the name's 255 characters allow.
+void AppendExtension(std::string& name, const char* extension) {
+    name = (name + extension).substr(0, MaxNameLength);
+}
+
 // The picture's name: typed, or picked in the browser on Enter alone; ".PCX" when it has no dot.
 void AskPictureName() {
     SetTextColour(PictureNameColour);
@@ -67,7 +73,7 @@ void AskPictureName() {
             }
         }
     }
-    if (!HasDot(PcxFileName)) PcxFileName += ".PCX";
+    if (!HasDot(PcxFileName)) AppendExtension(PcxFileName, ".PCX");
     WriteOverTypedName(inputColumn, PcxFileName);
 }
 
@@ -94,7 +100,7 @@ void AskGrobName() {
         GrobFileName = DefaultGrobName();
         WriteOverTypedName(inputColumn, GrobFileName);
     }
-    if (!HasDot(GrobFileName)) GrobFileName += ".HP";
+    if (!HasDot(GrobFileName)) AppendExtension(GrobFileName, ".HP");
     WriteOverTypedName(inputColumn, GrobFileName);
 }
 

@@ -100,6 +100,33 @@ TEST_F(DialogueTest, NameChosenInTheBrowserStandsBehindThePromptAndGivesTheDefau
     EXPECT_EQ(result.exitCode, 0);
 }
 
+TEST_F(DialogueTest, BrowsedNameCutAtItsDotStaysWithinTheNameLimitWhenExtended) {
+    // A folder so deep that the browser's full name of CATS.PCX is cut at 255 before its dot.
+    std::string hostDir;
+    std::string dosDir;
+    for (int level = 0; level < 27; ++level) {
+        hostDir += "DDDDDDDD/";
+        dosDir += "DDDDDDDD\\";
+    }
+    hostDir += "DDDD";
+    dosDir += "DDDD";
+    folder.File(hostDir + "/CATS.PCX", WhitePictureWithBlackAt({{0, 0}}));
+    UseFolderAsDriveC(folder, dosDir);
+    const std::string cutName = "C:\\" + dosDir + "\\CATS";
+    ASSERT_EQ(cutName.size(), 255u);
+    script.Key(Enter);  // first prompt: Enter alone
+    script.Key(Enter);  // browser: the only picture
+    script.TypeLine("");
+    script.Key('n');
+
+    RunResult result = RunProgram(script);
+
+    ASSERT_FALSE(result.stuck) << result.why << "\n" << result.screen;
+    EXPECT_EQ(PcxFileName, cutName) << "no room left for the extension";
+    EXPECT_EQ(GrobFileName, ".HP");
+    EXPECT_EQ(result.exitCode, 0);
+}
+
 // Names as typed at the two prompts, what they become, and whether that picture loads.
 struct NameCase {
     const char* typedPicture;
