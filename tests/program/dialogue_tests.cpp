@@ -266,6 +266,10 @@ TEST_F(DialogueTest, MissingPictureLeavesTheBuildsMessageOnRowOneOfAPlainTextScr
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_FALSE(Pc.vga.graphicsOn);
     EXPECT_EQ(RowText(Pc.text, 1), NotFoundBefore + "CAT.PCX" + NotFoundAfter);
+    for (int column = 1; column <= 80; ++column) {
+        EXPECT_EQ(Pc.text.cells[0][column - 1].attribute, Pc.text.normalAttribute)
+            << "the message in the normal attribute, column " << column;
+    }
     for (int row = 2; row <= 25; ++row) EXPECT_EQ(RowText(Pc.text, row), "") << "row " << row;
     EXPECT_EQ(Pc.text.cursorRow, 2);
     EXPECT_EQ(Pc.text.maxScanLine, 15);
