@@ -155,6 +155,17 @@ TEST_F(PcxLoader, OnePlaneWritesPlaneZeroOnly) {
         EXPECT_EQ(PlaneBytes(plane, 0, 160), std::vector<uint8_t>(160, 0xA5)) << plane;
 }
 
+TEST_F(PcxLoader, WritePlaneIsLeftAtTheLastPlaneWritten) {
+    for (int planes = 1; planes <= 4; ++planes) {
+        SCOPED_TRACE(planes);
+        SetUp();
+        HeaderFields fields;
+        fields.nPlanes = planes;
+        ASSERT_EQ(Load(PcxFile(fields, {0xC3, 0x81})), IoCode::Ok);
+        EXPECT_EQ(Pc.vga.mapMask, 1 << (planes - 1));
+    }
+}
+
 TEST_F(PcxLoader, EightyFirstByteOfAPlaneLineIsDecodedAndDropped) {
     HeaderFields fields;
     fields.nPlanes = 2;
