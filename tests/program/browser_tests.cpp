@@ -2,6 +2,7 @@
 // marker, paging, Enter on files, directories and drives, Esc, and failed changes of directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -386,6 +387,44 @@ TEST_F(BrowserTest, APageFilledWithDirectoriesGoesOnAsItsSearchStopped) {
         EXPECT_EQ(script.screens.at(0).Listing().size(), 23u);
         EXPECT_EQ(script.screens.at(0).Listing().back(), DirRow("D23"));
         EXPECT_EQ(script.screens.at(1).Listing(), test.nextPage);
+    }
+}
+
+TEST_F(BrowserTest, APageWhoseSearchHasNoMoreToListGoesOnWithAToDOnly) {
+    // Both roots hold SUB, which a next page must not list: the first page either stopped its
+    // file search on a read-only PCX file, or was filled by the drives after the directories.
+    struct Case {
+        const char* what;
+        int pcxFiles;
+        bool readOnlyAfter;
+        std::vector<std::string> firstPageEnd;
+    };
+    const Case cases[] = {
+        {"23 PCX files, then a read-only one", 23, true, {Numbered("F", 23, ".PCX")}},
+        {"19 PCX files, SUB and the drives", 19, false, {DirRow("SUB"), "A:", "B:", "C:"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        TempDir root;
+        ResetMachine();
+        UseDrives({NoDisk(), NoDisk(), Folder(root.path()), Folder(d.path())}, C);
+        root.Dir("SUB");
+        for (int n = 1; n <= test.pcxFiles; ++n) root.File(Numbered("F", n, ".PCX"));
+        if (test.readOnlyAfter) {
+            std::filesystem::permissions(root.File("G.PCX"), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        }
+        RecordingScript script;
+        script.Press({Plus, Esc});
+
+        Browse(script);
+
+        std::vector<std::string> first = script.screens.at(0).Listing();
+        ASSERT_EQ(first.size(), 23u);
+        EXPECT_TRUE(
+            std::equal(test.firstPageEnd.rbegin(), test.firstPageEnd.rend(), first.rbegin()));
+        EXPECT_EQ(script.screens.at(1).Listing(), Drives('D'));
+        EXPECT_EQ(script.screens.at(1).MarkerLines(), std::vector<int>{1});
     }
 }
 
