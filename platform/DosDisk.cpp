@@ -307,6 +307,8 @@ void ChangeDir(std::string_view text) {
         SetIoError(IoCode::PathNotFound);
         return;
     }
+    // The drive is made current first; a directory that then cannot be found leaves it current.
+    if (path.driveGiven) Pc.disk.currentDrive = path.drive;
     std::string newDir;
     if (!drive->hasDisk) {
         // Without a disk only the root, where the drive already stands, can be named.
@@ -325,7 +327,6 @@ void ChangeDir(std::string_view text) {
         newDir = JoinDos(folder.dosParts);
     }
     Pc.disk.drives[path.drive].currentDir = newDir;
-    if (path.driveGiven) Pc.disk.currentDrive = path.drive;
 }
 
 DosFolder SearchFolder(std::string_view pattern, std::string& namePattern) {

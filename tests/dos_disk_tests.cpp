@@ -248,11 +248,9 @@ TEST_F(DosDiskTest, FailedChangeLeavesEverythingAndStaysPendingUntilTaken) {
         {"\\PICS\\..\\..", IoCode::PathNotFound},
         {"NOWHERE", IoCode::PathNotFound},
         {"readme.txt", IoCode::PathNotFound},
-        {"D:\\NOWHERE", IoCode::PathNotFound},
         {"E:", IoCode::InvalidDrive},
         {"e:\\PICS", IoCode::InvalidDrive},
         {"1:", IoCode::InvalidDrive},
-        {"A:\\PICS", IoCode::DriveNotReady},
         {"\\.hidden", IoCode::PathNotFound},
         {"", IoCode::PathNotFound},
     };
@@ -265,6 +263,26 @@ TEST_F(DosDiskTest, FailedChangeLeavesEverythingAndStaysPendingUntilTaken) {
         EXPECT_EQ(Pc.disk.drives[DriveD].currentDir, "");
         EXPECT_EQ(TakeIoError(), c.code);
         EXPECT_EQ(TakeIoError(), 0);
+    }
+}
+
+TEST_F(DosDiskTest, ADriveGivenWithAMissingDirectoryIsMadeCurrentAllTheSame) {
+    struct Case {
+        const char* path;
+        const char* current;  // GetCurrentDir afterwards
+        uint16_t code;
+    } cases[] = {
+        {"D:\\NOWHERE", "D:\\", IoCode::PathNotFound},
+        {"A:\\PICS", "A:\\", IoCode::DriveNotReady},
+        {"E:\\PICS", "C:\\PICS", IoCode::InvalidDrive},  // an absent drive is never current
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ChangeDir("C:\\PICS");
+        ChangeDir(c.path);
+        EXPECT_EQ(TakeIoError(), c.code);
+        EXPECT_EQ(GetCurrentDir(), c.current);
+        EXPECT_EQ(Pc.disk.drives[DriveC].currentDir, "PICS");  // C:'s own directory is kept
     }
 }
 
