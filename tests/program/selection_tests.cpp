@@ -55,7 +55,10 @@ public:
         ScriptFrontEnd::WaitForInput();
     }
     void Poll() override {
-        if (Pc.mouse.statusPoll) versionAtMousePoll.push_back(Pc.screenVersion);
+        if (Pc.mouse.statusPoll) {
+            if (versionAtMousePoll.size() == snapshotPoll) atSnapshotPoll = ReadScreen();
+            versionAtMousePoll.push_back(Pc.screenVersion);
+        }
         ScriptFrontEnd::Poll();
     }
     // The same mouse state for several polls: keeps the next key for a later step.
@@ -66,6 +69,8 @@ public:
     std::vector<Screen> atPrompt;
     std::vector<bool> writtenAtPrompt;  // whether the output file existed at each prompt
     std::vector<uint64_t> versionAtMousePoll;
+    size_t snapshotPoll = SIZE_MAX;  // the mouse poll (counted from 0) whose screen is kept
+    Screen atSnapshotPoll;
 };
 
 // A busy picture so that a stray line or a shifted area shows: every colour in no order, and
@@ -429,6 +434,28 @@ TEST_F(SelectionTest, KeyTypedAheadOfTheAnswerTakesThePlaceOfEsc) {
     ExpectOutlineAtPrompt(1, 30, 50, 34, 52);
     ExpectPictureIntact();
     ExpectWritten(30, 50, 34, 52, "5 3 ");
+}
+
+TEST_F(SelectionTest, CrosshairSpansThePictureAreaOnly) {
+    // Given the crosshair shown at (100, 100) and then moved to (200, 300)
+    script.Mouse(0, 100, 100);
+    script.Mouse(0, 200, 300);
+    script.Mouse(0, 200, 300);
+    script.snapshotPoll = 2;
+    script.KeyNow(Esc);
+    Run();
+    // Then its column runs over rows 0..459, its row over columns 0..639, the crossing pixel is
+    // the picture's own (covered twice), and nothing is left of the first place
+    ASSERT_FALSE(script.atSnapshotPoll.empty());
+    Screen expected(static_cast<size_t>(ScreenWidth) * ScreenHeight, 0);
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < ScreenWidth; ++x)
+            expected[static_cast<size_t>(y) * ScreenWidth + x] = picture.at(x, y);
+    for (int y = 0; y < PictureRows; ++y)
+        expected[static_cast<size_t>(y) * ScreenWidth + 200] ^= 15;
+    for (int x = 0; x < ScreenWidth; ++x) expected[300 * ScreenWidth + x] ^= 15;
+    EXPECT_EQ(FirstDifference(script.atSnapshotPoll, expected, 0, ScreenHeight - 1), "");
+    ExpectPictureIntact();
 }
 
 TEST_F(SelectionTest, NothingIsRedrawnWhileThePointerStandsStill) {
