@@ -24,10 +24,7 @@ protected:
     void SetUp() override {
         ResetMachine();
         Pc.disk.hostFileNames = true;
-        int16_t driver = 0;
-        int16_t mode = 0;
-        DetectGraphics(driver, mode);
-        StartGraphics(driver, mode, "");
+        StartGraphicsScreen();
         GrobFileName = dir.path() + "/OUT.HP";
         FourGreyMode = false;
     }

@@ -58,10 +58,7 @@ protected:
     void SetUp() override {
         ResetMachine();
         Pc.disk.hostFileNames = true;
-        int16_t driver = 0;
-        int16_t mode = 0;
-        DetectGraphics(driver, mode);
-        StartGraphics(driver, mode, "");
+        StartGraphicsScreen();
     }
 
     uint16_t Load(const std::vector<uint8_t>& bytes) {

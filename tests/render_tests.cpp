@@ -53,13 +53,6 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetMachine(); }
 
-    static void StartGraphicsScreen() {
-        int16_t driver = 0;
-        int16_t mode = 0;
-        DetectGraphics(driver, mode);
-        StartGraphics(driver, mode, "");
-    }
-
     // Glyph 1 of the active font as ASCII rows ('#' a set bit); the rest of its lines blank.
     static void DrawGlyphOne(const std::vector<std::string>& rows) {
         for (auto& line : Pc.text.font[1]) line = 0;

@@ -161,9 +161,7 @@ TEST_F(ScriptTest, AnExhaustedScriptStopsTheRunInsteadOfHanging) {
 
 TEST_F(ScriptTest, StuckOnTheGraphicsScreenSaysSoInsteadOfAnEmptyScreen) {
     RunResult result = RunScripted(script, [] {
-        int16_t driver = 0, mode = 0;
-        DetectGraphics(driver, mode);
-        StartGraphics(driver, mode, "");
+        StartGraphicsScreen();
         ReadKeyCode();
     });
     EXPECT_TRUE(result.stuck);

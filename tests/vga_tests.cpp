@@ -12,6 +12,7 @@
 #include "platform/Devices.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -85,10 +86,7 @@ class VgaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetMachine();
-        int16_t driver = 0;
-        int16_t mode = 0;
-        DetectGraphics(driver, mode);
-        StartGraphics(driver, mode, "");
+        StartGraphicsScreen();
     }
 
     // A busy picture over the whole screen: a tile of all 16 colours drawn as ASCII rows.

@@ -109,10 +109,7 @@ protected:
     // Graphics on, the picture loaded, then the selection loop under the script.
     RunResult Run(bool fourGrey = false) {
         RunResult result = RunScripted(script, [&] {
-            int16_t driver = 0;
-            int16_t mode = 0;
-            DetectGraphics(driver, mode);
-            StartGraphics(driver, mode, "");
+            StartGraphicsScreen();
             ASSERT_EQ(LoadPcxPicture(pcxPath), 0);
             GrobFileName = grobPath;
             FourGreyMode = fourGrey;

@@ -91,3 +91,10 @@ std::string ReadHostFile(const std::string& path) {
     if (!in) return {};
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+void StartGraphicsScreen() {
+    int16_t driver = 0;
+    int16_t mode = 0;
+    DetectGraphics(driver, mode);
+    StartGraphics(driver, mode, "");
+}

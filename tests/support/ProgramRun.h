@@ -23,6 +23,9 @@ struct RunResult {
 // The machine is NOT reset here: set it up (ResetMachine, UseDrives, files) before.
 RunResult RunScripted(ScriptFrontEnd& script, const std::function<void()>& body);
 
+// Detects and starts the graphics screen as the program does (cleared, default palette).
+void StartGraphicsScreen();
+
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
 public:
