@@ -7,6 +7,9 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 
+echo "== Formatting"
+scripts/check-format.sh
+
 echo "== Build and test"
 cmake -S . -B build -DPICGROB_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"

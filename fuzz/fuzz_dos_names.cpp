@@ -1,11 +1,12 @@
 // fuzz_dos_names.cpp — any typed name through open, change directory, create and directory search
 // on a temporary tree: no crash, only DOS result codes, and nothing leaves the drive's tree.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/Machine.h"
 
@@ -16,8 +17,9 @@ static const std::string& TreeRoot() {
         if (mkdtemp(base.data()) == nullptr) std::abort();
         for (const char* sub : {"/PICS", "/PICS/Deep Folder", "/long directory name", "/.hidden"})
             mkdir((base + sub).c_str(), 0755);
-        for (const char* file : {"/CAT.PCX", "/PICS/dog.pcx", "/PICS/Deep Folder/A Long Picture.pcx",
-                                 "/long directory name/x.y.z"}) {
+        for (const char* file :
+             {"/CAT.PCX", "/PICS/dog.pcx", "/PICS/Deep Folder/A Long Picture.pcx",
+              "/long directory name/x.y.z"}) {
             std::FILE* f = std::fopen((base + file).c_str(), "wb");
             if (f != nullptr) std::fclose(f);
         }
@@ -28,7 +30,16 @@ static const std::string& TreeRoot() {
 
 static bool KnownCode(int code) {
     switch (code) {
-        case 0: case 2: case 3: case 4: case 5: case 15: case 18: case 101: case 103: case 152:
+        case 0:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 15:
+        case 18:
+        case 101:
+        case 103:
+        case 152:
             return true;
         default:
             return false;
@@ -38,8 +49,8 @@ static bool KnownCode(int code) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetMachine();
     std::vector<DriveConfig> drives(4);
-    drives[0].exists = true;                   // A: without a disk
-    drives[2].exists = true;                   // C: the temporary tree
+    drives[0].exists = true;  // A: without a disk
+    drives[2].exists = true;  // C: the temporary tree
     drives[2].hasDisk = true;
     drives[2].hostRoot = TreeRoot();
     UseDrives(drives, 2);

@@ -1,12 +1,13 @@
 // fuzz_grob_writer.cpp — any selection (corners anywhere, off the screen too) and any picture:
 // the writer never reads outside the screen and always writes a well-formed GROB of the right size.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
@@ -21,7 +22,9 @@ static std::string OutputPath() {
     return path;
 }
 
-static int16_t Get16(const uint8_t* data) { return static_cast<int16_t>(data[0] | (data[1] << 8)); }
+static int16_t Get16(const uint8_t* data) {
+    return static_cast<int16_t>(data[0] | (data[1] << 8));
+}
 
 static int16_t Near(int16_t from, int16_t step) {
     return static_cast<int16_t>(std::clamp(from + step % 300, -32768, 32767));
@@ -58,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
     std::fclose(file);
 
-    long width = std::labs(static_cast<long>(CurrentSelection.cornerX) - CurrentSelection.anchorX) + 1;
-    long height = std::labs(static_cast<long>(CurrentSelection.cornerY) - CurrentSelection.anchorY) + 1;
+    long width =
+        std::labs(static_cast<long>(CurrentSelection.cornerX) - CurrentSelection.anchorX) + 1;
+    long height =
+        std::labs(static_cast<long>(CurrentSelection.cornerY) - CurrentSelection.anchorY) + 1;
     long digitsPerRow = 2 * ((width + 7) / 8);
     long rows = FourGreyMode ? 2 * height : height;
-    std::string head = "%%HP: T(3)A(D)F(.);\r\nGROB " + std::to_string(width) + " " +
-                       std::to_string(rows) + " ";
+    std::string head =
+        "%%HP: T(3)A(D)F(.);\r\nGROB " + std::to_string(width) + " " + std::to_string(rows) + " ";
     if (text.compare(0, head.size(), head) != 0) std::abort();
     if (static_cast<long>(text.size() - head.size()) != digitsPerRow * rows) std::abort();
     for (size_t i = head.size(); i < text.size(); ++i)

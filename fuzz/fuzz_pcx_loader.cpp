@@ -1,11 +1,12 @@
 // fuzz_pcx_loader.cpp — any bytes as a picture file: the loader never crashes, keeps to the
 // visible screen, and a refused file leaves the screen and palette untouched.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "picture/PcxLoader.h"
 #include "platform/Machine.h"
@@ -43,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (result != 0) {
         if (std::memcmp(before.planes, Pc.vga.planes, sizeof before.planes) != 0) std::abort();
-        if (std::memcmp(before.paletteMap, Pc.vga.paletteMap, sizeof before.paletteMap) != 0) std::abort();
-        if (std::memcmp(before.colourRegisters, Pc.vga.colourRegisters, sizeof before.colourRegisters) != 0)
+        if (std::memcmp(before.paletteMap, Pc.vga.paletteMap, sizeof before.paletteMap) != 0)
+            std::abort();
+        if (std::memcmp(before.colourRegisters, Pc.vga.colourRegisters,
+                        sizeof before.colourRegisters) != 0)
             std::abort();
     } else {
         // Lines past the visible screen are dropped, never kept in the planes' hidden part.
@@ -52,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int offset = 38400; offset < PlaneSize; ++offset)
                 if (Pc.vga.planes[plane][offset] != 0) std::abort();
         // The palette map is back as it was before decoding.
-        if (std::memcmp(before.paletteMap, Pc.vga.paletteMap, sizeof before.paletteMap) != 0) std::abort();
+        if (std::memcmp(before.paletteMap, Pc.vga.paletteMap, sizeof before.paletteMap) != 0)
+            std::abort();
         for (auto& reg : Pc.vga.colourRegisters)
             for (uint8_t component : reg)
                 if (component > 63) std::abort();

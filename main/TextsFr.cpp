@@ -7,7 +7,8 @@ const BuildTexts BuildText = {
     "                                proudly Present ",
     "Noms des fichiers (sans extention) :",
     "   - Nom de l' image PCX ( enter = Parcourir )    : ",
-    "   - Nom de l' image GROB HP ( enter = m\x88" "me nom ) : ",
+    "   - Nom de l' image GROB HP ( enter = m\x88"
+    "me nom ) : ",
     "       Image en 4 Couleurs   ( o = oui )          ? ",
     'O',
     "Fichier introuvable : ",

@@ -21,7 +21,9 @@ uint8_t ReadKeyCode() {
     return code;
 }
 
-uint8_t UpperCaseChar(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+uint8_t UpperCaseChar(uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+}
 
 void WaitMilliseconds(unsigned n) {
     if (Pc.frontEnd != nullptr) {

@@ -1,6 +1,7 @@
 // Machine.cpp — the program-wide emulated PC and its power-on state.
 #include "platform/Machine.h"
 
+#include "platform/Batch.h"
 #include "platform/Devices.h"
 #include "platform/FrontEnd.h"
 
@@ -19,7 +20,14 @@ void ResetMachine() {
     ScreenChanged();
 }
 
-void AttachFrontEnd(FrontEnd* frontEnd) { Pc.frontEnd = frontEnd; }
+void StartBatchMachine() {
+    ResetMachine();
+    Pc.disk.hostFileNames = true;
+}
+
+void AttachFrontEnd(FrontEnd* frontEnd) {
+    Pc.frontEnd = frontEnd;
+}
 
 void KeyboardAddKey(uint8_t character, uint8_t scanCode) {
     Pc.keyboard.codes.push_back(character);
@@ -32,4 +40,6 @@ void MouseSetState(uint16_t buttons, int column, int row) {
     Pc.mouse.row = static_cast<int16_t>(row);
 }
 
-void RequestBreak() { Pc.keyboard.breakRequested = true; }
+void RequestBreak() {
+    Pc.keyboard.breakRequested = true;
+}

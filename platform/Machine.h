@@ -1,5 +1,6 @@
 // Machine.h — the emulated PC's state: text screen, VGA, keyboard, mouse, disk and clock, as plain
-// structs in one program-wide instance. Front ends and tests read and feed it; the program does not.
+// structs in one program-wide instance. Front ends and tests read and feed it; the program does
+// not.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@ struct TextCell {
 };
 
 struct TextScreen {
-    int mode = 3;                    // video mode last set (3: 80x25 colour text)
+    int mode = 3;  // video mode last set (3: 80x25 colour text)
     TextCell cells[TextRows][TextColumns];
     int cursorColumn = 1;            // from 1
     int cursorRow = 1;               // from 1
@@ -28,10 +29,10 @@ struct TextScreen {
     uint8_t normalAttribute = 0x07;  // found at the cursor by console start-up
     uint8_t cursorStart = 13;        // cursor shape; bit 5 hides it
     uint8_t cursorEnd = 14;
-    uint8_t maxScanLine = 15;        // CRT register 9: rows are maxScanLine + 1 scan lines high
-    uint8_t font[256][32] = {};      // active font, glyphHeight bytes per glyph used
+    uint8_t maxScanLine = 15;    // CRT register 9: rows are maxScanLine + 1 scan lines high
+    uint8_t font[256][32] = {};  // active font, glyphHeight bytes per glyph used
     int glyphHeight = 16;
-    bool directOutput = true;        // false: output through the BIOS character services
+    bool directOutput = true;          // false: output through the BIOS character services
     unsigned long biosCharacters = 0;  // characters written through the BIOS path (for tests)
 };
 
@@ -50,24 +51,25 @@ struct VgaState {
 };
 
 struct KeyboardState {
-    std::deque<uint8_t> codes;      // BIOS key codes: a key without a character is 0, scan code
-    bool breakRequested = false;    // Ctrl-Break (or the window closed): ends at the next poll
+    std::deque<uint8_t> codes;    // BIOS key codes: a key without a character is 0, scan code
+    bool breakRequested = false;  // Ctrl-Break (or the window closed): ends at the next poll
 };
 
 struct MouseDevice {
-    bool driverPresent = true;      // the front end has a pointing device
-    uint16_t buttons = 0;           // bit 0 left, bit 1 right
+    bool driverPresent = true;  // the front end has a pointing device
+    uint16_t buttons = 0;       // bit 0 left, bit 1 right
     int16_t column = 320;
     int16_t row = 240;
-    bool statusPoll = false;        // set by MouseStatus while it polls: a script hands out mouse steps then
+    bool statusPoll =
+        false;  // set by MouseStatus while it polls: a script hands out mouse steps then
 };
 
 // One drive of the DOS disk: a host folder, or a drive without a disk.
 struct DriveConfig {
     bool exists = false;
     bool hasDisk = false;
-    std::string hostRoot;           // host folder that is the drive's root ("/" for C:)
-    std::string currentDir;         // DOS path below the root without drive: "" is the root, "PICS\CATS"
+    std::string hostRoot;    // host folder that is the drive's root ("/" for C:)
+    std::string currentDir;  // DOS path below the root without drive: "" is the root, "PICS\CATS"
 };
 
 struct DiskState {
@@ -83,11 +85,11 @@ struct Machine {
     KeyboardState keyboard;
     MouseDevice mouse;
     DiskState disk;
-    uint16_t ioResult = 0;          // the pending I/O code
-    uint64_t clockMs = 0;           // milliseconds waited so far (virtual under the script)
-    uint64_t screenVersion = 0;     // bumped by every change of what the screen shows
-    FrontEnd* frontEnd = nullptr;   // null: no window, no input
-    std::string consoleLog;         // standard error copy of reports (for tests)
+    uint16_t ioResult = 0;         // the pending I/O code
+    uint64_t clockMs = 0;          // milliseconds waited so far (virtual under the script)
+    uint64_t screenVersion = 0;    // bumped by every change of what the screen shows
+    FrontEnd* frontEnd = nullptr;  // null: no window, no input
+    std::string consoleLog;        // standard error copy of reports (for tests)
 };
 
 extern Machine Pc;
@@ -106,11 +108,13 @@ void UseDrives(const std::vector<DriveConfig>& drives, int current);
 // Front ends: input notifications.
 void KeyboardAddKey(uint8_t character, uint8_t scanCode);  // character 0: 0 then scanCode queued
 void MouseSetState(uint16_t buttons, int column, int row);
-void RequestBreak();                                       // Ctrl-Break or window closed
+void RequestBreak();  // Ctrl-Break or window closed
 
 // Marks the screen as changed (front ends present only after a change).
-inline void ScreenChanged() { ++Pc.screenVersion; }
+inline void ScreenChanged() {
+    ++Pc.screenVersion;
+}
 
-// The rows the text screen shows, code page 437 turned into UTF-8, trailing blanks dropped, trailing
-// empty rows dropped; empty when the graphics screen is on.
+// The rows the text screen shows, code page 437 turned into UTF-8, trailing blanks dropped,
+// trailing empty rows dropped; empty when the graphics screen is on.
 std::string TextScreenAsUtf8();

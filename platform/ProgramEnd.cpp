@@ -6,7 +6,9 @@
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
 
-void EndProgram(int code) { throw ProgramExit{code, {}}; }
+void EndProgram(int code) {
+    throw ProgramExit{code, {}};
+}
 
 void SetIoError(uint16_t code) {
     if (Pc.ioResult == 0) Pc.ioResult = code;
@@ -27,7 +29,8 @@ static std::string LocationText(const CodeLocation& where) {
 
 void IoFailureReport(uint16_t code, CodeLocation where) {
     Pc.ioResult = 0;
-    std::string report = "Runtime error " + std::to_string(code) + " at " + LocationText(where) + ".";
+    std::string report =
+        "Runtime error " + std::to_string(code) + " at " + LocationText(where) + ".";
     ConsoleWriteRaw(report);
     ConsoleLineEndRaw();
     Pc.consoleLog += report + "\n";

@@ -6,11 +6,11 @@
 // and nothing else of the platform.
 //
 // Failures. File and directory operations never throw on their own: a failure leaves an I/O result
-// code pending (IoCode below). The caller either takes it (TakeIoError) or tests it (CheckIo), which
-// ends the program with the standard I/O failure report "Runtime error N at LOCATION." and exit
-// code N. While a code is pending, file operations do nothing. Console output and line input test
-// by themselves before they write: a code left pending by an earlier operation ends the program
-// there, with nothing written.
+// code pending (IoCode below). The caller either takes it (TakeIoError) or tests it (CheckIo),
+// which ends the program with the standard I/O failure report "Runtime error N at LOCATION." and
+// exit code N. While a code is pending, file operations do nothing. Console output and line input
+// test by themselves before they write: a code left pending by an earlier operation ends the
+// program there, with nothing written.
 #pragma once
 
 #include <cstddef>
@@ -30,16 +30,41 @@ constexpr uint16_t TooManyOpenFiles = 4;
 constexpr uint16_t AccessDenied = 5;
 constexpr uint16_t InvalidFormat = 11;  // a picture whose header lies beyond the loader's limits
 constexpr uint16_t InvalidDrive = 15;
-constexpr uint16_t NoMoreFiles = 18;    // directory search found nothing (more)
+constexpr uint16_t NoMoreFiles = 18;  // directory search found nothing (more)
 constexpr uint16_t ShortRead = 100;
 constexpr uint16_t ShortWrite = 101;
 constexpr uint16_t DriveNotReady = 152;  // 150 + DOS critical error 2, reported without a prompt
 }  // namespace IoCode
 
+// Key codes as ReadKeyCode gives them: a key with a character gives its code; a key without one
+// gives 0 (ExtendedKey), then its BIOS scan code at the next read.
+namespace KeyCode {
+constexpr uint8_t ExtendedKey = 0;
+constexpr uint8_t Backspace = 8;
+constexpr uint8_t Tab = 9;
+constexpr uint8_t Enter = 13;
+constexpr uint8_t Esc = 27;
+constexpr uint8_t Plus = '+';
+constexpr uint8_t Minus = '-';
+// Scan codes, the second read of a key without a character.
+constexpr uint8_t F1 = 59;  // F1 to F10 are 59 to 68
+constexpr uint8_t Home = 71;
+constexpr uint8_t Up = 72;
+constexpr uint8_t PgUp = 73;
+constexpr uint8_t Left = 75;
+constexpr uint8_t Right = 77;
+constexpr uint8_t End = 79;
+constexpr uint8_t Down = 80;
+constexpr uint8_t PgDn = 81;
+constexpr uint8_t Insert = 82;
+constexpr uint8_t Delete = 83;
+}  // namespace KeyCode
+
 // Where in the program an operation was called: filled in at the call site by default, so a
 // failure report can name the caller's source file and line.
 struct CodeLocation {
-    constexpr CodeLocation(const char* fileName = __builtin_FILE(), unsigned lineNumber = __builtin_LINE())
+    constexpr CodeLocation(const char* fileName = __builtin_FILE(),
+                           unsigned lineNumber = __builtin_LINE())
         : file(fileName), line(lineNumber) {}
     const char* file;
     unsigned line;

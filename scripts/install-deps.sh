@@ -10,7 +10,7 @@ packages=(
   console-setup-linux
   netpbm time python3
   xvfb xauth xdotool
-  clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format-14
 )
 
 missing=()

@@ -22,7 +22,8 @@ protected:
     // Row 1..25 as its 80 code page 437 characters.
     static std::string Row(int row) {
         std::string text;
-        for (const TextCell& cell : Pc.text.cells[row - 1]) text += static_cast<char>(cell.character);
+        for (const TextCell& cell : Pc.text.cells[row - 1])
+            text += static_cast<char>(cell.character);
         return text;
     }
     // Row 1..25 without its trailing blanks.
@@ -94,10 +95,10 @@ TEST_F(ConsoleTest, ControlCharactersActAsOnTheDosConsole) {
     };
     const std::vector<Case> cases = {
         {"AB\bC", "AC", "", 3, 1},
-        {"\bA", "A", "", 2, 1},           // backspace stops at column 1
+        {"\bA", "A", "", 2, 1},  // backspace stops at column 1
         {"ABC\rX", "XBC", "", 2, 1},
-        {"AB\nC", "AB", "  C", 4, 2},     // line feed keeps the column
-        {"A\aB", "AB", "", 3, 1},         // the bell shows nothing
+        {"AB\nC", "AB", "  C", 4, 2},                // line feed keeps the column
+        {"A\aB", "AB", "", 3, 1},                    // the bell shows nothing
         {"\x01\x1B\x7F", "\x01\x1B\x7F", "", 4, 1},  // other codes are glyphs
     };
     for (const Case& c : cases) {
@@ -258,7 +259,8 @@ TEST_F(ConsoleTest, PendingIoCodeEndsConsoleOperationsWithTheReport) {
             ADD_FAILURE() << "the program went on";
         } catch (const ProgramExit& exit) {
             EXPECT_EQ(exit.code, 3);
-            EXPECT_EQ(exit.report.rfind("Runtime error 3 at console_tests.cpp:", 0), 0u) << exit.report;
+            EXPECT_EQ(exit.report.rfind("Runtime error 3 at console_tests.cpp:", 0), 0u)
+                << exit.report;
             EXPECT_EQ(RowText(5), exit.report);
         }
         EXPECT_EQ(Pc.ioResult, 0);
@@ -320,14 +322,10 @@ TEST_F(ConsoleTest, FontLoadWithBadArgumentsOrAnotherBlockChangesNothing) {
         int block;
     };
     const std::vector<Case> cases = {
-        {table, 1, 0, 16, 1},     // font block 1 is not shown
-        {table, 1, 0, 16, 8},     // no such block
-        {nullptr, 1, 0, 16, 0},
-        {table, 0, 0, 16, 0},
-        {table, 2, 255, 16, 0},   // past the last code
-        {table, 1, -1, 16, 0},
-        {table, 1, 0, 0, 0},
-        {table, 1, 0, 33, 0},
+        {table, 1, 0, 16, 1},  // font block 1 is not shown
+        {table, 1, 0, 16, 8},  // no such block
+        {nullptr, 1, 0, 16, 0}, {table, 0, 0, 16, 0}, {table, 2, 255, 16, 0},  // past the last code
+        {table, 1, -1, 16, 0},  {table, 1, 0, 0, 0},  {table, 1, 0, 33, 0},
     };
     SetMaxScanLine(3);
     const TextScreen before = Pc.text;
@@ -427,7 +425,8 @@ TEST_F(ConsoleTest, EveryVisibleChangeMarksTheScreen) {
         {"SetMaxScanLine", [] { SetMaxScanLine(7); }},
         {"LoadTextFont", [&] { LoadTextFont(glyph, 1, 'a', 16, 0); }},
         {"SetCursorShape", [] { SetCursorShape(0x20, 0); }},
-        {"ReadTextLine", [] {
+        {"ReadTextLine",
+         [] {
              KeyboardAddKey('k', 0);
              KeyboardAddKey(13, 0);
              ReadTextLine();
@@ -441,7 +440,7 @@ TEST_F(ConsoleTest, EveryVisibleChangeMarksTheScreen) {
 }
 
 TEST_F(ConsoleTest, UpperCaseCharChangesOnlyLetters) {
-    const int cases[][2] = {{'a', 'A'}, {'z', 'Z'}, {'m', 'M'}, {'A', 'A'}, {'`', '`'},
+    const int cases[][2] = {{'a', 'A'}, {'z', 'Z'}, {'m', 'M'},   {'A', 'A'},   {'`', '`'},
                             {'{', '{'}, {'1', '1'}, {0x82, 0x82}, {0x84, 0x84}, {0, 0}};
     for (const auto& c : cases) EXPECT_EQ(UpperCaseChar(static_cast<uint8_t>(c[0])), c[1]) << c[0];
 }

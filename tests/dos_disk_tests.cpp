@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DosDisk.h"
 #include "platform/Machine.h"
+#include "platform/disk/DosDisk.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
@@ -244,14 +244,10 @@ TEST_F(DosDiskTest, FailedChangeLeavesEverythingAndStaysPendingUntilTaken) {
         const char* path;
         uint16_t code;
     } cases[] = {
-        {"\\..", IoCode::PathNotFound},
-        {"\\PICS\\..\\..", IoCode::PathNotFound},
-        {"NOWHERE", IoCode::PathNotFound},
-        {"readme.txt", IoCode::PathNotFound},
-        {"E:", IoCode::InvalidDrive},
-        {"e:\\PICS", IoCode::InvalidDrive},
-        {"1:", IoCode::InvalidDrive},
-        {"\\.hidden", IoCode::PathNotFound},
+        {"\\..", IoCode::PathNotFound},    {"\\PICS\\..\\..", IoCode::PathNotFound},
+        {"NOWHERE", IoCode::PathNotFound}, {"readme.txt", IoCode::PathNotFound},
+        {"E:", IoCode::InvalidDrive},      {"e:\\PICS", IoCode::InvalidDrive},
+        {"1:", IoCode::InvalidDrive},      {"\\.hidden", IoCode::PathNotFound},
         {"", IoCode::PathNotFound},
     };
     for (const Case& c : cases) {

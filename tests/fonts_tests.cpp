@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage437.h"
 #include "platform/Devices.h"
+#include "platform/screen/CodePage437.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
@@ -33,6 +33,7 @@ int SetPixels(const uint8_t* glyph, int height) {
 
 TEST(StandardFonts, LetterAHasItsShapeInBothSizes) {
     const std::vector<std::string> a8x16 = {
+        // clang-format off
         "........",
         "........",
         "...#....",
@@ -49,8 +50,10 @@ TEST(StandardFonts, LetterAHasItsShapeInBothSizes) {
         "........",
         "........",
         "........",
+        // clang-format on
     };
     const std::vector<std::string> a8x8 = {
+        // clang-format off
         "..###...",
         ".##.##..",
         "##...##.",
@@ -59,6 +62,7 @@ TEST(StandardFonts, LetterAHasItsShapeInBothSizes) {
         "##...##.",
         "##...##.",
         "........",
+        // clang-format on
     };
     EXPECT_EQ(GlyphRows(StandardFont8x16['A'], 16), a8x16);
     EXPECT_EQ(GlyphRows(StandardFont8x8['A'], 8), a8x8);
@@ -85,6 +89,7 @@ TEST(StandardFonts, HalfBlocksTileTheCell) {
 
 TEST(StandardFonts, DrawnHeartIsTheHeart) {
     const std::vector<std::string> heart = {
+        // clang-format off
         "........",
         "........",
         "........",
@@ -101,6 +106,7 @@ TEST(StandardFonts, DrawnHeartIsTheHeart) {
         "........",
         "........",
         "........",
+        // clang-format on
     };
     EXPECT_EQ(GlyphRows(StandardFont8x16[0x03], 16), heart);
     EXPECT_GT(SetPixels(StandardFont8x8[0x03], 8), 0);
@@ -126,6 +132,7 @@ TEST(StandardFonts, EveryVisibleCodeHasItsOwnGlyph) {
 TEST(StandardFonts, DoubleLineCornerJoinsItsLines) {
     // Given the corner ╔ in the 8x16 set: two lines from the right bend down
     const std::vector<std::string> corner = {
+        // clang-format off
         "........",
         "........",
         "........",
@@ -142,6 +149,7 @@ TEST(StandardFonts, DoubleLineCornerJoinsItsLines) {
         "..##.##.",
         "..##.##.",
         "..##.##.",
+        // clang-format on
     };
     EXPECT_EQ(GlyphRows(StandardFont8x16[0xC9], 16), corner);
 }
@@ -167,8 +175,9 @@ TEST(MakeFonts, RefusesFontsItCannotRead) {
     for (const Case& c : cases) {
         const std::string out = dir.path() + "/out.cpp";
         const std::string messages = dir.path() + "/messages.txt";
-        const std::string command = "'" + std::string(PICGROB_BINARY_DIR) + "/make_fonts' '" + c.first +
-                                    "' '" + c.second + "' '" + out + "' 2>'" + messages + "'";
+        const std::string command = "'" + std::string(PICGROB_BINARY_DIR) + "/make_fonts' '" +
+                                    c.first + "' '" + c.second + "' '" + out + "' 2>'" + messages +
+                                    "'";
         EXPECT_NE(std::system(command.c_str()), 0) << c.name;
         EXPECT_EQ(ReadHostFile(out), "") << c.name;
         EXPECT_EQ(ReadHostFile(messages).rfind("make_fonts: ", 0), 0u) << c.name;
@@ -204,10 +213,11 @@ TEST(CodePage437, TextBecomesUtf8) {
 }
 
 TEST(CodePage437, Utf8BecomesCodePage437) {
-    EXPECT_EQ(Utf8ToCp437("Ça coûte 5 €"), "\x80"
-                                           "a co\x96te 5 ?");
+    EXPECT_EQ(Utf8ToCp437("Ça coûte 5 €"),
+              "\x80"
+              "a co\x96te 5 ?");
     EXPECT_EQ(Utf8ToCp437("β μ Ω", '?'), "\xE1 \xE6 \xEA");  // look-alikes typed on keyboards
-    EXPECT_EQ(Utf8ToCp437("x\xFFy"), "x?y");                  // a stray byte
+    EXPECT_EQ(Utf8ToCp437("x\xFFy"), "x?y");                 // a stray byte
 }
 
 TEST(CodePage437, DecodeUtf8RefusesMalformedSequences) {
@@ -219,10 +229,10 @@ TEST(CodePage437, DecodeUtf8RefusesMalformedSequences) {
         {"A\xC3\xA9", {U'A', U'é'}},
         {"\xE2\x95\x94", {U'╔'}},
         {"\xF0\x9F\x98\x80", {0x1F600}},
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},          // overlong "/"
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},              // overlong "/"
         {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // a surrogate
-        {"\xE2\x95", {0xFFFD, 0xFFFD}},          // cut short
-        {"\x80z", {0xFFFD, U'z'}},               // a continuation byte alone
+        {"\xE2\x95", {0xFFFD, 0xFFFD}},              // cut short
+        {"\x80z", {0xFFFD, U'z'}},                   // a continuation byte alone
     };
     for (const Case& c : cases) {
         std::vector<char32_t> decoded;

@@ -113,12 +113,14 @@ TEST_F(GrobWriter, CalculatorFrameOfBlack) {
 TEST_F(GrobWriter, CornersInAnyOrderGiveTheSameFile) {
     Paint(50, 60, {"0F3F1", "F21FF", "0000F"});
     const std::string expected =
+        // clang-format off
         "5 6 "
         "11"
         "40"
         "F0"
         "10"
         "20"
+        // clang-format on
         "F0";
     EXPECT_EQ(Write(50, 60, 54, 62, true), expected);
     EXPECT_EQ(Write(54, 62, 50, 60, true), expected);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "platform/PngWriter.h"
+#include "platform/screen/PngWriter.h"
 #include "tests/support/ConverterRun.h"
 #include "tests/support/ProgramRun.h"
 #include "tools/pcx2grob/Preview.h"
@@ -102,8 +102,9 @@ Rgb DecodeStoredPng(const std::string& png, bool& ok) {
         const auto header = static_cast<uint8_t>(zlib[k]);
         if ((header & 0x06) != 0) return picture;  // only stored blocks are expected
         last = (header & 1) != 0;
-        const std::size_t length = static_cast<uint8_t>(zlib[k + 1]) |
-                                   (static_cast<std::size_t>(static_cast<uint8_t>(zlib[k + 2])) << 8);
+        const std::size_t length =
+            static_cast<uint8_t>(zlib[k + 1]) |
+            (static_cast<std::size_t>(static_cast<uint8_t>(zlib[k + 2])) << 8);
         raw += zlib.substr(k + 5, length);
         k += 5 + length;
     }
@@ -138,7 +139,8 @@ std::vector<std::string> PreviewShadeRows(const std::string& pngPath, int scale)
             const uint8_t* colour = picture.at(x * scale, y * scale);
             char shade = '?';
             for (int s = 0; s < 4; ++s)
-                if (std::equal(colour, colour + 3, PreviewShades[s])) shade = static_cast<char>('0' + s);
+                if (std::equal(colour, colour + 3, PreviewShades[s]))
+                    shade = static_cast<char>('0' + s);
             for (int dy = 0; dy < scale; ++dy)
                 for (int dx = 0; dx < scale; ++dx)
                     if (!std::equal(colour, colour + 3, picture.at(x * scale + dx, y * scale + dy)))
@@ -331,8 +333,8 @@ TEST(Pcx2GrobPreview, PreviewOfAConversionShowsWhatIsWritten) {
         std::string png = dir.path() + "/p.png";
         std::string hp = dir.path() + "/P.HP";
         std::vector<std::string> args = c.options;
-        args.insert(args.end(), {"--area", "0,0,5,4", "--scale", "2", "--preview", png, "-o", hp,
-                                 path});
+        args.insert(args.end(),
+                    {"--area", "0,0,5,4", "--scale", "2", "--preview", png, "-o", hp, path});
         ConverterOutcome outcome = RunConverter(args);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         std::vector<std::string> rows = PreviewShadeRows(png, 2);
@@ -381,8 +383,8 @@ TEST(Pcx2GrobPreview, OtherDecodersReadThePreview) {
     if (std::system("command -v pngtopnm >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "netpbm not installed";
     TempDir dir;
-    std::string grob = dir.File("A.HP", "%%HP: T(3)A(D)F(.);\r\nGROB 131 2 " +
-                                            std::string(34, 'F') + std::string(34, '0'));
+    std::string grob = dir.File(
+        "A.HP", "%%HP: T(3)A(D)F(.);\r\nGROB 131 2 " + std::string(34, 'F') + std::string(34, '0'));
     std::string png = dir.path() + "/a.png";
     ASSERT_EQ(RunConverter({"--preview", png, "--scale", "5", grob}).code, 0);
     std::string ppm = dir.path() + "/a.ppm";

@@ -10,8 +10,9 @@
 #include "platform/Devices.h"
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
-#include "platform/PngWriter.h"
 #include "platform/ScreenServices.h"
+#include "platform/screen/PngWriter.h"
+#include "platform/screen/Render.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {

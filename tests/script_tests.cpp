@@ -53,9 +53,9 @@ TEST_F(ScriptTest, NowKeysArriveAtTheNextPollOfAnyKind) {
         MouseStatus(buttons, column, row);  // a mouse poll takes a key that is due as well
         EXPECT_TRUE(KeyWaiting());
         codes.push_back(ReadKeyCode());
-        EXPECT_TRUE(KeyWaiting());          // the next poll brings the Up key
+        EXPECT_TRUE(KeyWaiting());  // the next poll brings the Up key
         codes.push_back(ReadKeyCode());
-        EXPECT_TRUE(KeyWaiting());          // between the two codes of a key without a character
+        EXPECT_TRUE(KeyWaiting());  // between the two codes of a key without a character
         codes.push_back(ReadKeyCode());
         EXPECT_FALSE(KeyWaiting());
     });
@@ -98,9 +98,16 @@ TEST_F(ScriptTest, BreakEndsTheRunWithCtrlCExit) {
         std::function<void()> body;
     };
     const Case cases[] = {
-        {"busy poll", [] { for (;;) KeyWaiting(); }},
-        {"blocking read", [] { for (;;) ReadKeyCode(); }},
-        {"mouse poll", [] {
+        {"busy poll",
+         [] {
+             for (;;) KeyWaiting();
+         }},
+        {"blocking read",
+         [] {
+             for (;;) ReadKeyCode();
+         }},
+        {"mouse poll",
+         [] {
              uint16_t buttons;
              int16_t column, row;
              for (;;) MouseStatus(buttons, column, row);
@@ -133,13 +140,23 @@ TEST_F(ScriptTest, AnExhaustedScriptStopsTheRunInsteadOfHanging) {
     };
     const Case cases[] = {
         {"blocking read, script finished", false, [] { ReadTextLine(); }, "waits for a key"},
-        {"busy key poll, script finished", false, [] { for (;;) KeyWaiting(); }, "finished"},
-        {"busy mouse poll, asked key next", true, [] {
+        {"busy key poll, script finished", false,
+         [] {
+             for (;;) KeyWaiting();
+         },
+         "finished"},
+        {"busy mouse poll, asked key next", true,
+         [] {
              uint16_t buttons;
              int16_t column, row;
              for (;;) MouseStatus(buttons, column, row);
-         }, "blocking key read"},
-        {"sleeping loop, script finished", false, [] { for (;;) WaitMilliseconds(10); }, "finished"},
+         },
+         "blocking key read"},
+        {"sleeping loop, script finished", false,
+         [] {
+             for (;;) WaitMilliseconds(10);
+         },
+         "finished"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

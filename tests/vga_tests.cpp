@@ -268,11 +268,13 @@ TEST_F(VgaTest, RectangleOutlineInCopyMode) {
     SetDrawColour(4);
     DrawRectangle(4, 3, 1, 1);
     EXPECT_EQ(ReadRows(0, 0, 6, 5), (std::vector<std::string>{
+                                        // clang-format off
                                         "......",
                                         ".4444.",
                                         ".4..4.",
                                         ".4444.",
                                         "......",
+                                        // clang-format on
                                     }));
 }
 
@@ -280,10 +282,12 @@ TEST_F(VgaTest, BarsAreOpaqueWithBothCornersInAnyOrder) {
     // Given a picture and XOR lines
     DrawRows(0, 0,
              {
+                 // clang-format off
                  "123456",
                  "789ABC",
                  "DEF123",
                  "456789",
+                 // clang-format on
              });
     SetXorLines();
 
@@ -295,10 +299,12 @@ TEST_F(VgaTest, BarsAreOpaqueWithBothCornersInAnyOrder) {
 
     // Then their areas simply take those colours
     EXPECT_EQ(ReadRows(0, 0, 6, 4), (std::vector<std::string>{
+                                        // clang-format off
                                         "1...56",
                                         "7...BC",
                                         "D...23",
                                         "456799",
+                                        // clang-format on
                                     }));
 }
 

@@ -40,7 +40,8 @@ void ScriptFrontEnd::Break() {
 static std::string KeyText(uint8_t character, uint8_t scanCode) {
     if (character == 0) return "0, " + std::to_string(scanCode);
     std::string text = std::to_string(character);
-    if (character > 32 && character < 127) text += std::string(" '") + static_cast<char>(character) + "'";
+    if (character > 32 && character < 127)
+        text += std::string(" '") + static_cast<char>(character) + "'";
     return text;
 }
 
@@ -50,7 +51,8 @@ static std::string StepsLeftText(std::size_t count) {
 
 void ScriptFrontEnd::Fail(const std::string& why) {
     std::string screen = TextScreenAsUtf8();
-    if (screen.empty() && Pc.vga.graphicsOn) screen = "(the graphics screen is on: no text to show)";
+    if (screen.empty() && Pc.vga.graphicsOn)
+        screen = "(the graphics screen is on: no text to show)";
     throw ScriptExhausted{why + " at " + std::to_string(Pc.clockMs) + " ms", screen};
 }
 
@@ -63,16 +65,16 @@ void ScriptFrontEnd::Idle(const char* where) {
     } else {
         const Step& next = steps_.front();
         switch (next.kind) {
-        case Kind::AskedKey:
-            why += "the next step is the key " + KeyText(next.character, next.scanCode) +
-                   ", which waits for a blocking key read (KeyNow if the program polls)";
-            break;
-        case Kind::Mouse:
-            why += "the next step is a mouse state, which waits for a mouse status poll";
-            break;
-        default:
-            why += "the next step was never due";
-            break;
+            case Kind::AskedKey:
+                why += "the next step is the key " + KeyText(next.character, next.scanCode) +
+                       ", which waits for a blocking key read (KeyNow if the program polls)";
+                break;
+            case Kind::Mouse:
+                why += "the next step is a mouse state, which waits for a mouse status poll";
+                break;
+            default:
+                why += "the next step was never due";
+                break;
         }
         why += " (" + StepsLeftText(steps_.size()) + ")";
     }
@@ -85,26 +87,26 @@ void ScriptFrontEnd::Poll() {
     if (!steps_.empty()) {
         const Step next = steps_.front();
         switch (next.kind) {
-        case Kind::NowKey:
-            steps_.pop_front();
-            idlePolls_ = 0;
-            KeyboardAddKey(next.character, next.scanCode);
-            return;
-        case Kind::Break:
-            steps_.pop_front();
-            idlePolls_ = 0;
-            RequestBreak();
-            return;
-        case Kind::Mouse:
-            if (mousePoll) {
+            case Kind::NowKey:
                 steps_.pop_front();
                 idlePolls_ = 0;
-                MouseSetState(next.buttons, next.column, next.row);
+                KeyboardAddKey(next.character, next.scanCode);
                 return;
-            }
-            break;
-        case Kind::AskedKey:
-            break;
+            case Kind::Break:
+                steps_.pop_front();
+                idlePolls_ = 0;
+                RequestBreak();
+                return;
+            case Kind::Mouse:
+                if (mousePoll) {
+                    steps_.pop_front();
+                    idlePolls_ = 0;
+                    MouseSetState(next.buttons, next.column, next.row);
+                    return;
+                }
+                break;
+            case Kind::AskedKey:
+                break;
         }
     }
     Idle("polls");
@@ -130,6 +132,7 @@ void ScriptFrontEnd::WaitForInput() {
 }
 
 void ScriptFrontEnd::Sleep(unsigned milliseconds) {
-    sleeps.push_back(SleepRecord{Pc.clockMs, milliseconds, Pc.text.maxScanLine, Pc.text.directOutput});
+    sleeps.push_back(
+        SleepRecord{Pc.clockMs, milliseconds, Pc.text.maxScanLine, Pc.text.directOutput});
     Idle("polls and waits");
 }

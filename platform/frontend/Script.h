@@ -19,9 +19,9 @@ struct ScriptExhausted {
 
 // What the screen was at each WaitMilliseconds (for the title's zoom-in).
 struct SleepRecord {
-    uint64_t clockMs = 0;        // virtual time before the wait
+    uint64_t clockMs = 0;  // virtual time before the wait
     unsigned milliseconds = 0;
-    uint8_t maxScanLine = 0;     // CRT register 9 at that moment
+    uint8_t maxScanLine = 0;  // CRT register 9 at that moment
     bool directOutput = true;
 };
 
@@ -30,9 +30,9 @@ public:
     // Keys typed when the program asks: delivered once the program blocks reading a key (a key
     // read or a line input) with nothing queued.
     void Key(uint8_t character);
-    void ExtendedKey(uint8_t scanCode);       // 0 then the scan code (Up 72, Home 71, ...)
-    void Type(std::string_view text);         // each byte (code page 437) as a key
-    void TypeLine(std::string_view text);     // the text, then Enter
+    void ExtendedKey(uint8_t scanCode);    // 0 then the scan code (Up 72, Home 71, ...)
+    void Type(std::string_view text);      // each byte (code page 437) as a key
+    void TypeLine(std::string_view text);  // the text, then Enter
 
     // A key pressed while the program is busy: delivered at the next poll of any kind once it is
     // the script's next step (Esc during a drag, a key while the crosshair is shown).

@@ -14,54 +14,79 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage437.h"
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
+#include "platform/screen/CodePage437.h"
+#include "platform/screen/Render.h"
 
 namespace {
 
-constexpr unsigned PollWaitMs = 10;       // longest sleep of one idle poll
-constexpr unsigned MaxWaitMs = 250;       // longest sleep of one blocking wait for a key
-constexpr uint64_t FrameMs = 17;          // at most about 60 presents a second
+constexpr unsigned PollWaitMs = 10;          // longest sleep of one idle poll
+constexpr unsigned MaxWaitMs = 250;          // longest sleep of one blocking wait for a key
+constexpr uint64_t FrameMs = 17;             // at most about 60 presents a second
 constexpr uint64_t BlinkHalfPeriodMs = 250;  // cursor on 250 ms, off 250 ms
 constexpr std::size_t MaxUnseenButtons = 8;
 
 // BIOS scan codes of the keys without a character.
 uint8_t ScanCodeOf(SDL_Keycode key, bool numLock) {
     switch (key) {
-    case SDLK_HOME: return 71;
-    case SDLK_UP: return 72;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_END: return 79;
-    case SDLK_DOWN: return 80;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
-    default: break;
+        case SDLK_HOME:
+            return 71;
+        case SDLK_UP:
+            return 72;
+        case SDLK_PAGEUP:
+            return 73;
+        case SDLK_LEFT:
+            return 75;
+        case SDLK_RIGHT:
+            return 77;
+        case SDLK_END:
+            return 79;
+        case SDLK_DOWN:
+            return 80;
+        case SDLK_PAGEDOWN:
+            return 81;
+        case SDLK_INSERT:
+            return 82;
+        case SDLK_DELETE:
+            return 83;
+        default:
+            break;
     }
     if (key >= SDLK_F1 && key <= SDLK_F10) return static_cast<uint8_t>(59 + (key - SDLK_F1));
     if (numLock) return 0;  // the keypad gives digits, which come as text input
     switch (key) {
-    case SDLK_KP_7: return 71;
-    case SDLK_KP_8: return 72;
-    case SDLK_KP_9: return 73;
-    case SDLK_KP_4: return 75;
-    case SDLK_KP_6: return 77;
-    case SDLK_KP_1: return 79;
-    case SDLK_KP_2: return 80;
-    case SDLK_KP_3: return 81;
-    case SDLK_KP_0: return 82;
-    case SDLK_KP_PERIOD: return 83;
-    default: return 0;
+        case SDLK_KP_7:
+            return 71;
+        case SDLK_KP_8:
+            return 72;
+        case SDLK_KP_9:
+            return 73;
+        case SDLK_KP_4:
+            return 75;
+        case SDLK_KP_6:
+            return 77;
+        case SDLK_KP_1:
+            return 79;
+        case SDLK_KP_2:
+            return 80;
+        case SDLK_KP_3:
+            return 81;
+        case SDLK_KP_0:
+            return 82;
+        case SDLK_KP_PERIOD:
+            return 83;
+        default:
+            return 0;
     }
 }
 
 class WindowFrontEnd : public FrontEnd {
 public:
     explicit WindowFrontEnd(const char* windowTitle)
-        : title(windowTitle), versionAtOpen(Pc.screenVersion), pixels(ScreenWidth * ScreenHeight * 3) {}
+        : title(windowTitle),
+          versionAtOpen(Pc.screenVersion),
+          pixels(ScreenWidth * ScreenHeight * 3) {}
 
     ~WindowFrontEnd() override {
         for (Frame& frame : frames) {
@@ -139,49 +164,49 @@ private:
 
     void Handle(const SDL_Event& event) {
         switch (event.type) {
-        case SDL_QUIT:
-            RequestBreak();
-            break;
-        case SDL_TEXTINPUT: {
-            std::string_view text(event.text.text);
-            std::size_t position = 0;
-            char32_t unicode = 0;
-            while (DecodeUtf8(text, position, unicode)) {
-                uint8_t code = 0;
-                if (UnicodeToCp437(unicode, code) && code != 0) KeyboardAddKey(code, 0);
+            case SDL_QUIT:
+                RequestBreak();
+                break;
+            case SDL_TEXTINPUT: {
+                std::string_view text(event.text.text);
+                std::size_t position = 0;
+                char32_t unicode = 0;
+                while (DecodeUtf8(text, position, unicode)) {
+                    uint8_t code = 0;
+                    if (UnicodeToCp437(unicode, code) && code != 0) KeyboardAddKey(code, 0);
+                }
+                break;
             }
-            break;
-        }
-        case SDL_KEYDOWN:
-            HandleKey(event.key.keysym);
-            break;
-        case SDL_MOUSEMOTION:
-            MoveMouse(event.motion.x, event.motion.y);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
-                           : event.button.button == SDL_BUTTON_RIGHT ? 2
-                                                                     : 0;
-            if (bit == 0) break;
-            if (event.type == SDL_MOUSEBUTTONDOWN) {
-                buttons = static_cast<uint16_t>(buttons | bit);
-            } else {
-                buttons = static_cast<uint16_t>(buttons & ~bit);
+            case SDL_KEYDOWN:
+                HandleKey(event.key.keysym);
+                break;
+            case SDL_MOUSEMOTION:
+                MoveMouse(event.motion.x, event.motion.y);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
+                               : event.button.button == SDL_BUTTON_RIGHT ? 2
+                                                                         : 0;
+                if (bit == 0) break;
+                if (event.type == SDL_MOUSEBUTTONDOWN) {
+                    buttons = static_cast<uint16_t>(buttons | bit);
+                } else {
+                    buttons = static_cast<uint16_t>(buttons & ~bit);
+                }
+                MoveMouse(event.button.x, event.button.y);
+                if (unseenButtons.size() == MaxUnseenButtons) unseenButtons.pop_front();
+                unseenButtons.push_back({buttons, pointerColumn, pointerRow});
+                break;
             }
-            MoveMouse(event.button.x, event.button.y);
-            if (unseenButtons.size() == MaxUnseenButtons) unseenButtons.pop_front();
-            unseenButtons.push_back({buttons, pointerColumn, pointerRow});
-            break;
-        }
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                presentForced = true;
-            }
-            break;
-        default:
-            break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    presentForced = true;
+                }
+                break;
+            default:
+                break;
         }
     }
 
@@ -193,18 +218,25 @@ private:
             return;
         }
         switch (key.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            if (alt) {
-                ToggleFullScreen();
-            } else {
-                KeyboardAddKey(13, 0);
-            }
-            return;
-        case SDLK_ESCAPE: KeyboardAddKey(27, 0); return;
-        case SDLK_BACKSPACE: KeyboardAddKey(8, 0); return;
-        case SDLK_TAB: KeyboardAddKey(9, 0); return;
-        default: break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                if (alt) {
+                    ToggleFullScreen();
+                } else {
+                    KeyboardAddKey(13, 0);
+                }
+                return;
+            case SDLK_ESCAPE:
+                KeyboardAddKey(27, 0);
+                return;
+            case SDLK_BACKSPACE:
+                KeyboardAddKey(8, 0);
+                return;
+            case SDLK_TAB:
+                KeyboardAddKey(9, 0);
+                return;
+            default:
+                break;
         }
         uint8_t scanCode = ScanCodeOf(key.sym, (key.mod & KMOD_NUM) != 0);
         if (scanCode != 0) KeyboardAddKey(0, scanCode);
@@ -243,8 +275,10 @@ private:
             if (windowWidth > 0 && windowHeight > 0 && area.w > 0 && area.h > 0) {
                 long x = static_cast<long>(windowX) * outputWidth / windowWidth - area.x;
                 long y = static_cast<long>(windowY) * outputHeight / windowHeight - area.y;
-                column = static_cast<int>(std::clamp<long>(x * ScreenWidth / area.w, 0, ScreenWidth - 1));
-                row = static_cast<int>(std::clamp<long>(y * ScreenHeight / area.h, 0, ScreenHeight - 1));
+                column = static_cast<int>(
+                    std::clamp<long>(x * ScreenWidth / area.w, 0, ScreenWidth - 1));
+                row = static_cast<int>(
+                    std::clamp<long>(y * ScreenHeight / area.h, 0, ScreenHeight - 1));
             }
         }
         pointerColumn = static_cast<int16_t>(column);
@@ -261,7 +295,8 @@ private:
     bool ShowWanted() const {
         if (openFailed) return false;
         if (window == nullptr) return Pc.screenVersion != versionAtOpen;
-        return presentForced || Pc.screenVersion != presentedVersion || BlinkPhase() != presentedBlink;
+        return presentForced || Pc.screenVersion != presentedVersion ||
+               BlinkPhase() != presentedBlink;
     }
 
     // How long a wait may last before something must be shown.
@@ -322,7 +357,8 @@ private:
                 frame.width = width;
                 frame.height = height;
             }
-            if (frame.texture != nullptr) SDL_UpdateTexture(frame.texture, nullptr, pixels.data(), width * 3);
+            if (frame.texture != nullptr)
+                SDL_UpdateTexture(frame.texture, nullptr, pixels.data(), width * 3);
             frame.version = Pc.screenVersion;
             frame.current = frame.texture != nullptr;
         }
@@ -340,7 +376,7 @@ private:
     }
 
     std::string title;
-    uint64_t versionAtOpen;        // the screen as it was when the front end started
+    uint64_t versionAtOpen;  // the screen as it was when the front end started
     std::vector<unsigned char> pixels;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -348,17 +384,17 @@ private:
         SDL_Texture* texture = nullptr;
         int width = 0;
         int height = 0;
-        uint64_t version = 0;      // the screen version it shows
+        uint64_t version = 0;  // the screen version it shows
         bool current = false;
     };
-    Frame frames[2];               // cursor hidden, cursor shown
+    Frame frames[2];  // cursor hidden, cursor shown
     bool openFailed = false;
     bool fullScreen = false;
-    bool presentForced = false;    // the window was exposed or resized
+    bool presentForced = false;  // the window was exposed or resized
     uint64_t presentedVersion = 0;
     bool presentedBlink = true;
     uint64_t lastPresentMs = 0;
-    uint16_t buttons = 0;          // the host's buttons now: bit 0 left, bit 1 right
+    uint16_t buttons = 0;  // the host's buttons now: bit 0 left, bit 1 right
     // Button states not yet given to a mouse status poll, oldest first: each poll takes one, so
     // a click shorter than the time between two polls is still seen pressed.
     // Button changes the program has not seen yet, with the pointer's place at each.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "main/ProgramState.h"
+#include "platform/screen/Render.h"
 #include "tests/program/DialogueSupport.h"
 
 namespace {

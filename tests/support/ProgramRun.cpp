@@ -64,7 +64,9 @@ static void RemoveTree(const fs::path& path) {
     fs::remove(path, error);
 }
 
-TempDir::~TempDir() { RemoveTree(path_); }
+TempDir::~TempDir() {
+    RemoveTree(path_);
+}
 
 std::string TempDir::File(const std::string& relative, const std::string& content) {
     return File(relative, std::vector<uint8_t>(content.begin(), content.end()));
@@ -74,7 +76,8 @@ std::string TempDir::File(const std::string& relative, const std::vector<uint8_t
     fs::path full = fs::path(path_) / relative;
     fs::create_directories(full.parent_path());
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    out.write(reinterpret_cast<const char*>(content.data()),
+              static_cast<std::streamsize>(content.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write " + full.string());
     return full.string();

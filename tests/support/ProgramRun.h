@@ -13,10 +13,10 @@
 // The outcome of a run.
 struct RunResult {
     int exitCode = -1;
-    bool stuck = false;       // the script ran out (ScriptExhausted); `why` and `screen` tell more
+    bool stuck = false;  // the script ran out (ScriptExhausted); `why` and `screen` tell more
     std::string why;
-    std::string screen;       // the text screen at the end, as the terminal would keep it
-    std::string report;       // the standard I/O failure report line, if any
+    std::string screen;  // the text screen at the end, as the terminal would keep it
+    std::string report;  // the standard I/O failure report line, if any
 };
 
 // Attaches `script`, runs `body` until it ends the program (or returns: exit code 0), detaches.
@@ -38,6 +38,7 @@ public:
     std::string File(const std::string& relative, const std::string& content = "");
     std::string File(const std::string& relative, const std::vector<uint8_t>& content);
     std::string Dir(const std::string& relative);
+
 private:
     std::string path_;
 };
@@ -47,8 +48,8 @@ private:
 struct TestPicture {
     int width = 640;
     int height = 480;
-    std::vector<uint8_t> pixels;          // width * height colour indices
-    uint8_t palette[16][3] = {};          // header colour map, 8-bit components
+    std::vector<uint8_t> pixels;  // width * height colour indices
+    uint8_t palette[16][3] = {};  // header colour map, 8-bit components
     static TestPicture FromRows(const std::vector<std::string>& rows, int width = 640,
                                 int height = 480, uint8_t fill = 15);
     uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }

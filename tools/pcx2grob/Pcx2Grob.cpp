@@ -11,7 +11,8 @@
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
 #include "picture/PcxLoader.h"
-#include "platform/Machine.h"
+#include "platform/Batch.h"
+#include "platform/ScreenServices.h"
 #include "tools/pcx2grob/Preview.h"
 #include "tools/pcx2grob/PreviewSteps.h"
 #include "tools/pcx2grob/Tone.h"
@@ -52,7 +53,7 @@ constexpr const char* HelpText =
     "  --preview FILE.png     also draws the object as the calculator's screen shows it; given a\n"
     "                         GROB text (a file beginning with \"%%HP\" or \"GROB\") instead of a\n"
     "                         picture, draws that, as four greys with --grey\n"
-    "  --scale N              screen pixels per calculator pixel in the preview, 1..16 (default 3)\n"
+    "  --scale N              preview pixels per calculator pixel, 1..16 (default 3)\n"
     "  --no-output            writes the preview only, no GROB file\n"
     "  --help, --version      this text, the version\n"
     "\n"
@@ -266,8 +267,7 @@ Area WholePictureArea(const std::string& picture) {
 }
 
 int Convert(const Options& options) {
-    ResetMachine();
-    Pc.disk.hostFileNames = true;
+    StartBatchMachine();
     int16_t driver = 0;
     int16_t mode = 0;
     DetectGraphics(driver, mode);

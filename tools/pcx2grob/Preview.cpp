@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/PngWriter.h"
+#include "platform/screen/PngWriter.h"
 
 namespace {
 
@@ -136,9 +136,9 @@ bool ParseGrobText(std::string_view text, GrobObject& object, std::string& error
         return false;
     }
     if (data.size() != expected) {
-        error = std::string(data.size() < expected ? "too few" : "too many") + " hex digits: " +
-                std::to_string(data.size()) + ", where a " + sizeText + " GROB has " +
-                std::to_string(expected);
+        error = std::string(data.size() < expected ? "too few" : "too many") +
+                " hex digits: " + std::to_string(data.size()) + ", where a " + sizeText +
+                " GROB has " + std::to_string(expected);
         return false;
     }
 
@@ -146,7 +146,8 @@ bool ParseGrobText(std::string_view text, GrobObject& object, std::string& error
     object.height = height;
     object.set.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     for (int y = 0; y < height; ++y) {
-        const std::string_view row = data.substr(static_cast<std::size_t>(y) * rowDigits, rowDigits);
+        const std::string_view row =
+            data.substr(static_cast<std::size_t>(y) * rowDigits, rowDigits);
         for (int x = 0; x < width; ++x) {
             const int digit = DigitValue(row[static_cast<std::size_t>(x / 4)]);
             object.set[static_cast<std::size_t>(y) * width + x] =
@@ -182,13 +183,13 @@ bool RenderGrobPreview(const GrobObject& object, bool grey, int scale, std::vect
         for (int x = 0; x < object.width; ++x) {
             const std::size_t at = static_cast<std::size_t>(y) * object.width + x;
             // Shade: 3 both or monochrome set, 2 first only, 1 second only, 0 neither.
-            const int shade = grey ? 2 * object.set[at] + object.set[secondBitmap + at]
-                                   : 3 * object.set[at];
+            const int shade =
+                grey ? 2 * object.set[at] + object.set[secondBitmap + at] : 3 * object.set[at];
             const uint8_t* colour = PreviewShades[shade];
             for (int dy = 0; dy < scale; ++dy) {
-                uint8_t* out = rgb.data() +
-                               (static_cast<std::size_t>(y * scale + dy) * width +
-                                static_cast<std::size_t>(x) * scale) * 3;
+                uint8_t* out = rgb.data() + (static_cast<std::size_t>(y * scale + dy) * width +
+                                             static_cast<std::size_t>(x) * scale) *
+                                                3;
                 for (int dx = 0; dx < scale; ++dx, out += 3) {
                     out[0] = colour[0];
                     out[1] = colour[1];

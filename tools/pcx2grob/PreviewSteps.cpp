@@ -11,8 +11,8 @@
 
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
-#include "platform/PngWriter.h"
 #include "platform/ScreenServices.h"
+#include "platform/screen/PngWriter.h"
 #include "tools/pcx2grob/Preview.h"
 
 namespace {

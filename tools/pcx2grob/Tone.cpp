@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/Machine.h"
+#include "platform/Batch.h"
+#include "platform/ScreenServices.h"
 
 namespace {
 
@@ -21,30 +22,14 @@ constexpr int Bayer[4][4] = {
 // neither.
 constexpr uint8_t IndexOfLevel[4] = {0, 1, 2, 15};
 
-int EightBit(int sixBit) {
-    return ((sixBit & 0x3F) * 255 + 31) / 63;
-}
-
-void PutPixel(int x, int y, uint8_t colour) {
-    const int offset = y * BytesPerPlaneLine + x / 8;
-    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-    for (int plane = 0; plane < 4; ++plane) {
-        if ((colour >> plane) & 1)
-            Pc.vga.planes[plane][offset] |= bit;
-        else
-            Pc.vga.planes[plane][offset] &= static_cast<uint8_t>(~bit);
-    }
-}
-
 }  // namespace
 
 int ShownBrightness(int colourIndex) {
-    PaletteRecord map;
-    ReadPaletteMap(map);
-    const uint8_t* reg = Pc.vga.colourRegisters[map.colours[colourIndex & 0x0F] & 0x3F];
-    const int red = EightBit(reg[0]);
-    const int green = EightBit(reg[1]);
-    const int blue = EightBit(reg[2]);
+    uint8_t rgb[3];
+    ShownColour(colourIndex & 0x0F, rgb);
+    const int red = rgb[0];
+    const int green = rgb[1];
+    const int blue = rgb[2];
     return (299 * red + 587 * green + 114 * blue + 500) / 1000;
 }
 
@@ -52,8 +37,8 @@ int ToneLevel(const ToneSettings& settings, int brightness, int x, int y) {
     const int cell = Bayer[y & 3][x & 3];
     if (!settings.grey) {
         // Dithering moves the threshold over T-120 .. T+120 in sixteen steps.
-        const int threshold = settings.dither ? settings.threshold + 16 * cell + 8 - 128
-                                              : settings.threshold;
+        const int threshold =
+            settings.dither ? settings.threshold + 16 * cell + 8 - 128 : settings.threshold;
         return brightness < threshold ? 0 : 3;
     }
     // Brightness on a scale of three steps (0 black .. 3 white, T-128 shifting it), in units of
@@ -85,8 +70,7 @@ void ApplyTone(const ToneSettings& settings, int left, int top, int width, int h
     for (int j = 0; j < height; ++j) {
         ReadPixelRow(left, top + j, width, row);
         for (int i = 0; i < width; ++i)
-            PutPixel(left + i, top + j,
-                     IndexOfLevel[ToneLevel(settings, brightness[row[i] & 0x0F], i, j)]);
+            WriteScreenPixel(left + i, top + j,
+                             IndexOfLevel[ToneLevel(settings, brightness[row[i] & 0x0F], i, j)]);
     }
-    ScreenChanged();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Batch.h"
 #include "platform/Devices.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
@@ -319,4 +320,15 @@ void WritePlaneBytes(uint16_t offset, const uint8_t* bytes, std::size_t count) {
             std::memcpy(&Pc.vga.planes[plane][offset], bytes, stored);
     }
     ScreenChanged();
+}
+
+void WriteScreenPixel(int x, int y, uint8_t colour) {
+    if (x < 0 || x > LastColumn || y < 0 || y > LastRow) return;
+    PlotPixel(x, y, colour, false);
+    ScreenChanged();
+}
+
+void ShownColour(int colourIndex, uint8_t rgb[3]) {
+    const uint8_t* reg = Pc.vga.colourRegisters[Pc.vga.paletteMap[colourIndex & 0x0F] & 0x3F];
+    for (int c = 0; c < 3; ++c) rgb[c] = EightBitColour(reg[c]);
 }

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/CodePage437.h"
 #include "platform/Devices.h"
 #include "platform/Machine.h"
+#include "platform/screen/CodePage437.h"
 
 namespace {
 
@@ -47,19 +47,19 @@ void LineFeed() {
 void PutCharacter(uint8_t c) {
     TextScreen& text = Pc.text;
     switch (c) {
-    case 13:
-        text.cursorColumn = 1;
-        return;
-    case 10:
-        LineFeed();
-        return;
-    case 8:
-        if (text.cursorColumn > 1) --text.cursorColumn;
-        return;
-    case 7:
-        return;  // the bell sounds; nothing to show
-    default:
-        break;
+        case 13:
+            text.cursorColumn = 1;
+            return;
+        case 10:
+            LineFeed();
+            return;
+        case 8:
+            if (text.cursorColumn > 1) --text.cursorColumn;
+            return;
+        case 7:
+            return;  // the bell sounds; nothing to show
+        default:
+            break;
     }
     // Direct output stores the cell in video memory; the BIOS path (write character and attribute,
     // then move the cursor) stores the same cell, only slower.
@@ -97,7 +97,9 @@ void EraseLastEcho() {
     text.cells[text.cursorRow - 1][text.cursorColumn - 1] = TextCell{' ', text.attribute};
 }
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == 0x00 || c == 0xFF; }
+bool IsBlank(uint8_t c) {
+    return c == ' ' || c == 0x00 || c == 0xFF;
+}
 
 }  // namespace
 
@@ -153,9 +155,13 @@ void MoveTextCursor(int column, int row) {
     ScreenChanged();
 }
 
-int TextCursorColumn() { return Pc.text.cursorColumn; }
+int TextCursorColumn() {
+    return Pc.text.cursorColumn;
+}
 
-int TextCursorRow() { return Pc.text.cursorRow; }
+int TextCursorRow() {
+    return Pc.text.cursorRow;
+}
 
 void WriteText(std::string_view text, CodeLocation where) {
     TestBeforeOutput(where);
@@ -167,11 +173,17 @@ void EndTextLine(CodeLocation where) {
     PutText("\r\n");
 }
 
-void ConsoleWriteRaw(std::string_view text) { PutText(text); }
+void ConsoleWriteRaw(std::string_view text) {
+    PutText(text);
+}
 
-void ConsoleLineEndRaw() { PutText("\r\n"); }
+void ConsoleLineEndRaw() {
+    PutText("\r\n");
+}
 
-void SetDirectTextOutput(bool on) { Pc.text.directOutput = on; }
+void SetDirectTextOutput(bool on) {
+    Pc.text.directOutput = on;
+}
 
 std::string ReadTextLine(CodeLocation where) {
     TestBeforeOutput(where);
@@ -243,7 +255,8 @@ std::string TextScreenAsUtf8() {
         int length = TextColumns;
         while (length > 0 && IsBlank(cells[length - 1].character)) --length;
         std::string bytes;
-        for (int column = 0; column < length; ++column) bytes += static_cast<char>(cells[column].character);
+        for (int column = 0; column < length; ++column)
+            bytes += static_cast<char>(cells[column].character);
         screen += Cp437ToUtf8(bytes);
         screen += '\n';
         if (length > 0) keep = screen.size();

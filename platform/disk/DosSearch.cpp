@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DosDisk.h"
 #include "platform/Machine.h"
+#include "platform/disk/DosDisk.h"
 
 namespace {
 

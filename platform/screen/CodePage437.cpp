@@ -1,5 +1,5 @@
 // CodePage437.cpp — conversions between code page 437 and Unicode / UTF-8.
-#include "platform/CodePage437.h"
+#include "platform/screen/CodePage437.h"
 
 void AppendUtf8(std::string& out, char32_t unicode) {
     if (unicode < 0x80) {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/Devices.h"
-#include "platform/DosDisk.h"
 #include "platform/Machine.h"
+#include "platform/disk/DosDisk.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "platform/CodePage437.h"
-#include "platform/DosDisk.h"
+#include "platform/disk/DosDisk.h"
+#include "platform/screen/CodePage437.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Paths are resolved component by component: each one is looked up among the DOS names of its
 // folder (platform/DosNames.cpp), so a drive's current directory is kept as DOS names and ".." is
 // taken within the drive, never above its root.
-#include "platform/DosDisk.h"
+#include "platform/disk/DosDisk.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage437.h"
 #include "platform/Devices.h"
 #include "platform/Machine.h"
+#include "platform/screen/CodePage437.h"
 
 namespace {
 

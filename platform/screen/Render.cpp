@@ -1,10 +1,12 @@
 // Render.cpp — the one renderer: turns the emulated PC's text screen or graphics screen into RGB
 // pixels, for the window and for test screenshots alike.
+#include "platform/screen/Render.h"
+
 #include <vector>
 
-#include "platform/FrontEnd.h"
+#include "platform/Batch.h"
 #include "platform/Machine.h"
-#include "platform/PngWriter.h"
+#include "platform/screen/PngWriter.h"
 
 namespace {
 
@@ -26,16 +28,9 @@ inline unsigned char* PutColour(unsigned char* out, const uint8_t colour[3]) {
     return out + 3;
 }
 
-inline uint8_t EightBit(uint8_t sixBit) {
-    return static_cast<uint8_t>(((sixBit & 0x3F) * 255 + 31) / 63);
-}
-
 void RenderGraphics(unsigned char* out) {
     uint8_t colours[16][3];
-    for (int index = 0; index < 16; ++index) {
-        const uint8_t* reg = Pc.vga.colourRegisters[Pc.vga.paletteMap[index] & 0x3F];
-        for (int c = 0; c < 3; ++c) colours[index][c] = EightBit(reg[c]);
-    }
+    for (int index = 0; index < 16; ++index) ShownColour(index, colours[index]);
     const int visibleBytes = BytesPerPlaneLine * ScreenHeight;
     for (int offset = 0; offset < visibleBytes; ++offset) {
         const uint8_t p0 = Pc.vga.planes[0][offset];

@@ -8,11 +8,13 @@
 #include <cstdint>
 
 struct GlyphBlock {
-    uint8_t codes[8];       // the code page 437 codes drawn, left to right
-    int count;              // how many of codes[] are used
-    const char* rows[16];   // one per scan line (8 for the 8x8 font)
+    uint8_t codes[8];      // the code page 437 codes drawn, left to right
+    int count;             // how many of codes[] are used
+    const char* rows[16];  // one per scan line (8 for the 8x8 font)
 };
 
+// The drawings keep their own layout.
+// clang-format off
 // 8x16 glyphs used where Uni2-VGA16 has none of its own. The double-line box pieces belong here:
 // the font only maps them onto its single-line pieces.
 inline constexpr GlyphBlock Fallback8x16[] = {
@@ -255,3 +257,4 @@ inline constexpr GlyphBlock Correction8x8[] = {
         "........ ........ ##...... ........",
     }},
 };
+// clang-format on

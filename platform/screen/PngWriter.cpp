@@ -1,6 +1,6 @@
 // PngWriter.cpp — PNG files without compression: signature, IHDR, one IDAT holding a zlib stream of
 // stored deflate blocks over the filter-0 rows, IEND; each chunk closed by its CRC-32.
-#include "platform/PngWriter.h"
+#include "platform/screen/PngWriter.h"
 
 #include <algorithm>
 #include <array>
