@@ -13,6 +13,7 @@
 #include "main/ProgramState.h"
 #include "platform/ScreenServices.h"
 #include "platform/screen/PngWriter.h"
+#include "tools/pcx2grob/GrobBinary.h"
 #include "tools/pcx2grob/Preview.h"
 
 namespace {
@@ -56,9 +57,10 @@ std::string MakeTemporaryFile() {
 
 bool IsGrobTextFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    char start[4] = {};
-    if (!file.read(start, sizeof start)) return false;
-    return StartsAsGrobText(std::string_view(start, sizeof start));
+    char start[8] = {};
+    file.read(start, sizeof start);
+    const std::string_view begin(start, static_cast<std::size_t>(file.gcount()));
+    return StartsAsGrobText(begin) || StartsAsBinaryGrob(begin);
 }
 
 bool PreviewSelection(int scale, const std::string& pngPath, std::string& error) {
@@ -90,7 +92,7 @@ bool PreviewGrobFile(const std::string& grobPath, bool grey, int scale, const st
     std::string text;
     if (!ReadWholeFile(grobPath, text, error)) return false;
     GrobObject object;
-    if (!ParseGrobText(text, object, error)) {
+    if (!ParseGrobFile(text, object, error)) {
         error = grobPath + ": " + error;
         return false;
     }
