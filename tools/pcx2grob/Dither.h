@@ -1,0 +1,26 @@
+// Dither.h — error-diffusion dithering of a grey picture in memory to the GROB's two or four
+// levels: Floyd-Steinberg and Atkinson, in serpentine order, for photos.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A grey picture: width x height brightness values, 0 black .. 255 white, rows top first.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> value;
+};
+
+enum class Diffusion {
+    FloydSteinberg,  // 7/16 ahead, 3/16, 5/16, 1/16 on the next row: the whole error passed on
+    Atkinson,        // 1/8 to six neighbours over two rows: a quarter dropped, crisper contrast
+};
+
+// The level of every pixel, rows top first: 0 black .. 3 white, as the tone step's levels (two
+// levels, 0 and 3, unless `grey`). Each pixel takes the level nearest to its brightness plus the
+// error passed on from pixels already done; rows go left to right and right to left in turn.
+// `threshold` (0..255, 128 neutral) shifts brightness as the plain threshold does: a monochrome
+// pixel is black when its brightness with the error is below it.
+std::vector<uint8_t> DiffuseError(const GreyImage& image, Diffusion kind, bool grey,
+                                  int threshold = 128);
