@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev
+  libstb-dev libpng-dev
   googletest libgtest-dev
   console-setup-linux
   netpbm time python3

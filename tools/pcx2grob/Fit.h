@@ -1,0 +1,18 @@
+// Fit.h — fitting a picture to the calculator's screen: scaled down, aspect kept, by area
+// averaging (stb_image_resize's box filter), before its tones are chosen.
+#pragma once
+
+#include "tools/pcx2grob/Dither.h"
+
+struct FitSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size of a width x height picture scaled down, aspect kept, to lie within limit (each side
+// rounded to the nearest pixel, at least 1); the picture's own size when it already lies within.
+FitSize FittedSize(int width, int height, FitSize limit);
+
+// The picture scaled to FittedSize, each pixel the mean of the area it covers; the picture as it
+// is when it already fits. Throws std::bad_alloc when memory runs out.
+GreyImage FitGreyImage(const GreyImage& image, FitSize limit);
