@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/FrontEnd.h"
+
 // Power-on state of each device, called by ResetMachine.
 void ResetTextDevice();
 void ResetVgaDevice();
 void ResetDiskDevice();
 
 // Gives the front end a chance to deliver input and show the screen, then honours Ctrl-Break.
-void PollFrontEnd();
+void PollFrontEnd(PollKind kind);
 
 // Ends the program the way DOS's Ctrl-C exit does ("^C", line end, exit code 255) when a break
 // was requested.

@@ -4,12 +4,20 @@
 
 #include <cstdint>
 
+// What the program is doing when it polls: a script hands out mouse steps only to mouse status
+// polls, a window hands a mouse status poll one unseen button change at a time.
+enum class PollKind {
+    KeyPoll,      // KeyWaiting: is a key there?
+    MouseStatus,  // MouseStatus: the buttons and the position
+    KeyRead,      // ReadKeyCode, before it takes a key or blocks for one
+};
+
 struct FrontEnd {
     virtual ~FrontEnd() = default;
 
-    // A poll (KeyWaiting, MouseStatus, a key read that finds a key): deliver the input that is due
-    // into Pc.keyboard and Pc.mouse, and show the screen if it changed. Never blocks for long.
-    virtual void Poll() = 0;
+    // A poll of that kind: deliver the input that is due through the notification calls of
+    // Machine.h, and show the screen if it changed. Never blocks for long.
+    virtual void Poll(PollKind kind) = 0;
 
     // The program blocks for a key and none is queued: return once input may have arrived. A
     // script with nothing left ends the run with a test failure here instead of hanging.

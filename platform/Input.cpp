@@ -5,12 +5,12 @@
 #include "platform/Machine.h"
 
 bool KeyWaiting() {
-    PollFrontEnd();
+    PollFrontEnd(PollKind::KeyPoll);
     return !Pc.keyboard.codes.empty();
 }
 
 uint8_t ReadKeyCode() {
-    PollFrontEnd();
+    PollFrontEnd(PollKind::KeyRead);
     while (Pc.keyboard.codes.empty()) {
         if (Pc.frontEnd == nullptr) EndProgram(255);  // no keyboard at all: nothing will come
         Pc.frontEnd->WaitForInput();
@@ -38,9 +38,7 @@ uint16_t MouseReset() {
 }
 
 void MouseStatus(uint16_t& buttons, int16_t& column, int16_t& row) {
-    Pc.mouse.statusPoll = true;  // the front end consumes it: this poll is a mouse status poll
-    PollFrontEnd();
-    Pc.mouse.statusPoll = false;
+    PollFrontEnd(PollKind::MouseStatus);
     buttons = Pc.mouse.driverPresent ? Pc.mouse.buttons : 0;
     column = Pc.mouse.column;
     row = Pc.mouse.row;

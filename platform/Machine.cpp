@@ -40,6 +40,14 @@ void MouseSetState(uint16_t buttons, int column, int row) {
     Pc.mouse.row = static_cast<int16_t>(row);
 }
 
+void MouseMoved(int column, int row) {
+    MouseSetState(Pc.mouse.buttons, column, row);
+}
+
+void PointingDevicePresent(bool present) {
+    Pc.mouse.driverPresent = present;
+}
+
 void RequestBreak() {
     Pc.keyboard.breakRequested = true;
 }

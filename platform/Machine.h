@@ -60,8 +60,6 @@ struct MouseDevice {
     uint16_t buttons = 0;       // bit 0 left, bit 1 right
     int16_t column = 320;
     int16_t row = 240;
-    bool statusPoll =
-        false;  // set by MouseStatus while it polls: a script hands out mouse steps then
 };
 
 // One drive of the DOS disk: a host folder, or a drive without a disk.
@@ -105,10 +103,12 @@ void UseDefaultDrives();
 // Tests: replaces the drive table (index 0 is A:); the current drive becomes `current`.
 void UseDrives(const std::vector<DriveConfig>& drives, int current);
 
-// Front ends: input notifications.
+// Front ends (and tests setting up a PC): input notifications, the only way input reaches the PC.
 void KeyboardAddKey(uint8_t character, uint8_t scanCode);  // character 0: 0 then scanCode queued
 void MouseSetState(uint16_t buttons, int column, int row);
-void RequestBreak();  // Ctrl-Break or window closed
+void MouseMoved(int column, int row);      // the pointer moved; the buttons stay as they are
+void PointingDevicePresent(bool present);  // whether the mouse driver finds a mouse
+void RequestBreak();                       // Ctrl-Break or window closed
 
 // Marks the screen as changed (front ends present only after a change).
 inline void ScreenChanged() {

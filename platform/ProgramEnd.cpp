@@ -49,7 +49,7 @@ void HonourBreak() {
     throw ProgramExit{255, {}};
 }
 
-void PollFrontEnd() {
-    if (Pc.frontEnd != nullptr) Pc.frontEnd->Poll();
+void PollFrontEnd(PollKind kind) {
+    if (Pc.frontEnd != nullptr) Pc.frontEnd->Poll(kind);
     HonourBreak();
 }

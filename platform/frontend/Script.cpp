@@ -81,9 +81,7 @@ void ScriptFrontEnd::Idle(const char* where) {
     Fail(why);
 }
 
-void ScriptFrontEnd::Poll() {
-    bool mousePoll = Pc.mouse.statusPoll;
-    Pc.mouse.statusPoll = false;
+void ScriptFrontEnd::Poll(PollKind kind) {
     if (!steps_.empty()) {
         const Step next = steps_.front();
         switch (next.kind) {
@@ -98,7 +96,7 @@ void ScriptFrontEnd::Poll() {
                 RequestBreak();
                 return;
             case Kind::Mouse:
-                if (mousePoll) {
+                if (kind == PollKind::MouseStatus) {
                     steps_.pop_front();
                     idlePolls_ = 0;
                     MouseSetState(next.buttons, next.column, next.row);
@@ -113,7 +111,6 @@ void ScriptFrontEnd::Poll() {
 }
 
 void ScriptFrontEnd::WaitForInput() {
-    Pc.mouse.statusPoll = false;
     // Mouse steps at the head pass as movement while the program waits for a key.
     while (!steps_.empty() && steps_.front().kind == Kind::Mouse) {
         const Step& move = steps_.front();

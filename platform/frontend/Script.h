@@ -54,7 +54,7 @@ public:
     // Largest number of polls in a row that take nothing before the run is declared stuck.
     unsigned long stuckPollLimit = 200000;
 
-    void Poll() override;
+    void Poll(PollKind kind) override;
     void WaitForInput() override;
     void Sleep(unsigned milliseconds) override;
 

@@ -96,8 +96,7 @@ public:
         if (window != nullptr) SDL_DestroyWindow(window);
     }
 
-    void Poll() override {
-        bool mousePoll = Pc.mouse.statusPoll;
+    void Poll(PollKind kind) override {
         bool eventsFound = HandlePendingEvents();
         Show();
         // Keys or clicks the program has not taken yet do not count: a loop that leaves them
@@ -105,7 +104,7 @@ public:
         if (!eventsFound && !Pc.keyboard.breakRequested) {
             WaitForEvent(std::min<uint64_t>(PollWaitMs, MillisecondsUntilShowDue()));
         }
-        if (mousePoll) {
+        if (kind == PollKind::MouseStatus) {
             if (!unseenButtons.empty()) {
                 // A change not seen yet comes with the place it happened, so a drag starts
                 // exactly where the button went down even when the pointer moved on before.
@@ -121,7 +120,7 @@ public:
     void WaitForInput() override {
         // A program waiting for a key does not watch the buttons: only their present state counts.
         unseenButtons.clear();
-        Pc.mouse.buttons = buttons;
+        MouseSetState(buttons, pointerColumn, pointerRow);
         HandlePendingEvents();
         Show();
         if (!Pc.keyboard.codes.empty() || Pc.keyboard.breakRequested) return;
@@ -266,7 +265,7 @@ private:
 
     // Window coordinates to the mouse driver's 640x480, clamped.
     void MoveMouse(int windowX, int windowY) {
-        int column = Pc.mouse.column, row = Pc.mouse.row;
+        int column = pointerColumn, row = pointerRow;
         if (renderer != nullptr) {
             int windowWidth = 1, windowHeight = 1, outputWidth = 1, outputHeight = 1;
             SDL_GetWindowSize(window, &windowWidth, &windowHeight);
@@ -283,7 +282,7 @@ private:
         }
         pointerColumn = static_cast<int16_t>(column);
         pointerRow = static_cast<int16_t>(row);
-        MouseSetState(Pc.mouse.buttons, column, row);
+        MouseMoved(column, row);
     }
 
     bool CursorBlinks() const { return !Pc.vga.graphicsOn && (Pc.text.cursorStart & 0x20) == 0; }
@@ -395,9 +394,9 @@ private:
     bool presentedBlink = true;
     uint64_t lastPresentMs = 0;
     uint16_t buttons = 0;  // the host's buttons now: bit 0 left, bit 1 right
-    // Button states not yet given to a mouse status poll, oldest first: each poll takes one, so
-    // a click shorter than the time between two polls is still seen pressed.
-    // Button changes the program has not seen yet, with the pointer's place at each.
+    // Button changes not yet given to a mouse status poll, oldest first, each with the pointer's
+    // place at that moment: each poll takes one, so a click shorter than the time between two
+    // polls is still seen pressed, and a quick drag starts where the button went down.
     struct ButtonChange {
         uint16_t buttons = 0;
         int16_t column = 0;
@@ -423,7 +422,7 @@ FrontEnd* OpenWindowFrontEnd(const char* title) {
         SDL_Quit();
         return nullptr;
     }
-    Pc.mouse.driverPresent = true;
+    PointingDevicePresent(true);
     return new WindowFrontEnd(title);
 }
 

@@ -27,13 +27,13 @@ public:
     std::deque<uint8_t> keysAtFirstGraphicsPoll;
     uint8_t pixelAtFirstGraphicsPoll = 0xFF;  // the picture's pixel at 0,0 then
 
-    void Poll() override {
+    void Poll(PollKind kind) override {
         if (Pc.vga.graphicsOn && !sawGraphicsPoll) {
             sawGraphicsPoll = true;
             keysAtFirstGraphicsPoll = Pc.keyboard.codes;
             pixelAtFirstGraphicsPoll = ReadPixel(0, 0);
         }
-        ScriptFrontEnd::Poll();
+        ScriptFrontEnd::Poll(kind);
     }
 
     void WaitForInput() override {

@@ -32,7 +32,7 @@ protected:
 
 TEST_F(MouseCheckTest, WithoutDriverEndsSilentlyWithExitCodeZero) {
     // Given no pointing device and a text screen as DOS left it
-    Pc.mouse.driverPresent = false;
+    PointingDevicePresent(false);
     const TextScreen before = Pc.text;
     const uint64_t versionBefore = Pc.screenVersion;
     // When the start-up check runs

@@ -52,7 +52,7 @@ protected:
 
 TEST(StartUp, WithoutAMouseDriverTheProgramEndsSilentlyBeforeTheTitle) {
     ResetMachine();
-    Pc.mouse.driverPresent = false;
+    PointingDevicePresent(false);
     const TextScreen before = Pc.text;
     WatchingScript script;
 

@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 
 RunResult RunScripted(ScriptFrontEnd& script, const std::function<void()>& body) {
     struct Detach {
-        ~Detach() {
-            AttachFrontEnd(nullptr);
-            Pc.mouse.statusPoll = false;
-        }
+        ~Detach() { AttachFrontEnd(nullptr); }
     };
     RunResult result;
     AttachFrontEnd(&script);
