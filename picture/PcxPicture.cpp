@@ -1,0 +1,243 @@
+// PcxPicture.cpp — the general PCX reader: header checks with messages that name the field, the
+// palette a layout takes, a raw or run-length decoder over a buffer, and unpacking of planar,
+// packed and RGB lines.
+#include "picture/PcxPicture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t TrailingPaletteMarker = 0x0C;
+constexpr std::size_t TrailingPaletteSize = 1 + 256 * 3;
+
+// The standard 16 colours a Version 3 file (one without a palette) shows.
+constexpr uint8_t StandardColours[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+
+std::string Hex(int value) {
+    const char* digits = "0123456789ABCDEF";
+    return std::string{digits[(value >> 4) & 15], digits[value & 15]} + "h";
+}
+
+std::string Plural(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The layouts real files have: bits per pixel and planes.
+bool IsLayout(int bits, int planes) {
+    return (bits == 1 && planes >= 1 && planes <= 4) || ((bits == 2 || bits == 4) && planes == 1) ||
+           (bits == 8 && (planes == 1 || planes == 3 || planes == 4));
+}
+
+bool CheckHeader(const PcxHeader& header, PcxFormat& format, std::string& error) {
+    if (header.manufacturer != PcxManufacturer) {
+        error = "not a PCX picture (its first byte is " + Hex(header.manufacturer) +
+                ", a PCX file's is 0Ah)";
+        return false;
+    }
+    if (header.encoding != PcxRawEncoding && header.encoding != PcxRunLengthEncoding) {
+        error = "Encoding " + std::to_string(header.encoding) +
+                " is not a PCX encoding (0 raw and 1 run-length are)";
+        return false;
+    }
+    const int bits = header.bitsPerPixel;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
+        error =
+            Plural(bits, "bit", "bits") + " per pixel is not a PCX layout (1, 2, 4 or 8 bits are)";
+        return false;
+    }
+    const int planes = header.nPlanes;
+    if (!IsLayout(bits, planes)) {
+        error = Plural(bits, "bit", "bits") + " per pixel in " + Plural(planes, "plane", "planes") +
+                " is not a PCX layout (1 bit in 1 to 4 planes, 2, 4 or 8 bits in 1 plane, 8 bits "
+                "in 3 or 4 planes are)";
+        return false;
+    }
+    const int width = header.xmax - header.xmin + 1;
+    if (width < 1 || width > PcxSideLimit) {
+        error = "Xmin " + std::to_string(header.xmin) + " and Xmax " + std::to_string(header.xmax) +
+                " give a width of " + std::to_string(width) + " pixels (1 to 16384 are read)";
+        return false;
+    }
+    const int height = header.ymax - header.ymin + 1;
+    if (height < 1 || height > PcxSideLimit) {
+        error = "Ymin " + std::to_string(header.ymin) + " and Ymax " + std::to_string(header.ymax) +
+                " give a height of " + std::to_string(height) + " lines (1 to 16384 are read)";
+        return false;
+    }
+    const int needed = (width * bits + 7) / 8;
+    if (header.bytesPerLine < needed) {
+        error = "BytesPerLine " + std::to_string(header.bytesPerLine) + " is too small for " +
+                Plural(width, "pixel", "pixels") + " of " + Plural(bits, "bit", "bits") + " (" +
+                std::to_string(needed) + " are needed)";
+        return false;
+    }
+    format.header = header;
+    format.width = width;
+    format.height = height;
+    format.bitsPerPixel = bits;
+    format.planes = planes;
+    format.bytesPerLine = header.bytesPerLine;
+    format.rgb = bits == 8 && planes >= 3;
+    format.colourCount = format.rgb ? 0 : 1 << (bits * planes);
+    return true;
+}
+
+// The colours of an indexed picture; for 256 colours the trailing palette also ends the data.
+void ChoosePalette(const uint8_t* data, std::size_t size, PcxFormat& format) {
+    format.dataEnd = size;
+    if (format.rgb) return;
+    if (format.colourCount == 256) {
+        const bool present = size >= PcxHeaderSize + TrailingPaletteSize &&
+                             data[size - TrailingPaletteSize] == TrailingPaletteMarker;
+        if (present) {
+            format.dataEnd = size - TrailingPaletteSize;
+            std::memcpy(format.palette, data + format.dataEnd + 1, 256 * 3);
+        } else {
+            format.paletteMissing = true;
+            for (int n = 0; n < 256; ++n)
+                for (int c = 0; c < 3; ++c) format.palette[n][c] = static_cast<uint8_t>(n);
+        }
+        return;
+    }
+    if (format.colourCount == 2) {
+        // One bit in one plane is black and white, whatever the header's colours say.
+        for (int c = 0; c < 3; ++c) format.palette[1][c] = 0xFF;
+        return;
+    }
+    const auto& colours = format.header.version == 3 ? StandardColours : format.header.colorMap;
+    for (int n = 0; n < format.colourCount; ++n)
+        for (int c = 0; c < 3; ++c) format.palette[n][c] = colours[n][c];
+}
+
+// The next raw byte of the data, 0 once it has ended.
+uint8_t NextRawByte(PcxDecoder& decoder) {
+    if (decoder.position >= decoder.end) {
+        decoder.ended = true;
+        return 0;
+    }
+    return decoder.data[decoder.position++];
+}
+
+}  // namespace
+
+bool ReadPcxFormat(const uint8_t* data, std::size_t size, PcxFormat& format, std::string& error) {
+    if (size < PcxHeaderSize) {
+        error = "too short for a PCX picture (" + Plural(static_cast<int>(size), "byte", "bytes") +
+                ", the header alone takes 128)";
+        return false;
+    }
+    format = PcxFormat{};
+    if (!CheckHeader(ParsePcxHeader(data), format, error)) return false;
+    ChoosePalette(data, size, format);
+    return true;
+}
+
+PcxDecoder StartPcxDecoder(const PcxFormat& format, const uint8_t* data) {
+    PcxDecoder decoder;
+    decoder.data = data;
+    decoder.end = format.dataEnd;
+    decoder.position = PcxHeaderSize;
+    decoder.runLength = format.header.encoding == PcxRunLengthEncoding;
+    return decoder;
+}
+
+bool DecodePcxLine(PcxDecoder& decoder, const PcxFormat& format, uint8_t* line) {
+    const std::size_t count = static_cast<std::size_t>(format.planes) * format.bytesPerLine;
+    std::size_t k = 0;
+    if (!decoder.runLength) {
+        const std::size_t available =
+            decoder.position < decoder.end ? decoder.end - decoder.position : 0;
+        k = std::min(count, available);
+        if (k > 0) std::memcpy(line, decoder.data + decoder.position, k);
+        decoder.position += k;
+        if (k < count) decoder.ended = true;
+    } else {
+        while (k < count && !decoder.ended) {
+            if (decoder.runLeft > 0) {
+                const std::size_t repeats =
+                    std::min(count - k, static_cast<std::size_t>(decoder.runLeft));
+                std::memset(line + k, decoder.runValue, repeats);
+                decoder.runLeft -= static_cast<int>(repeats);
+                k += repeats;
+                continue;
+            }
+            const uint8_t code = NextRawByte(decoder);
+            if (decoder.ended) break;
+            if (code >= 0xC0) {
+                // A run code with count 0 yields its value once, like count 1.
+                const int run = std::max(code & 0x3F, 1);
+                decoder.runValue = NextRawByte(decoder);
+                if (decoder.ended) break;
+                decoder.runLeft = run;
+            } else {
+                line[k++] = code;
+            }
+        }
+    }
+    if (k < count) std::memset(line + k, 0, count - k);
+    return k == count;
+}
+
+void UnpackPcxLine(const PcxFormat& format, const uint8_t* line, int count, uint8_t* pixels) {
+    const int bytesPerLine = format.bytesPerLine;
+    if (format.rgb) {
+        for (int x = 0; x < count; ++x)
+            for (int c = 0; c < 3; ++c) pixels[3 * x + c] = line[c * bytesPerLine + x];
+        return;
+    }
+    if (format.bitsPerPixel == 8) {
+        std::memcpy(pixels, line, static_cast<std::size_t>(count));
+        return;
+    }
+    if (format.bitsPerPixel == 1) {
+        std::memset(pixels, 0, static_cast<std::size_t>(count));
+        for (int plane = 0; plane < format.planes; ++plane) {
+            const uint8_t* bytes = line + plane * bytesPerLine;
+            for (int x = 0; x < count; ++x)
+                pixels[x] |= static_cast<uint8_t>(((bytes[x >> 3] >> (7 - (x & 7))) & 1) << plane);
+        }
+        return;
+    }
+    // Packed: the leftmost pixel in the byte's high bits.
+    const int bits = format.bitsPerPixel;
+    const int perByte = 8 / bits;
+    const int mask = (1 << bits) - 1;
+    for (int x = 0; x < count; ++x) {
+        const int shift = 8 - bits * (x % perByte + 1);
+        pixels[x] = static_cast<uint8_t>((line[x / perByte] >> shift) & mask);
+    }
+}
+
+bool ReadPcxPicture(const uint8_t* data, std::size_t size, PcxPicture& picture,
+                    std::string& error) {
+    picture = PcxPicture{};
+    if (!ReadPcxFormat(data, size, picture.format, error)) return false;
+    const PcxFormat& format = picture.format;
+    picture.width = format.width;
+    picture.height = format.height;
+    const std::size_t pixelBytes = format.rgb ? 3 : 1;
+    const std::size_t rowBytes = pixelBytes * static_cast<std::size_t>(format.width);
+    picture.pixels.assign(rowBytes * static_cast<std::size_t>(format.height), 0);
+    std::vector<uint8_t> line(static_cast<std::size_t>(format.planes) * format.bytesPerLine);
+    PcxDecoder decoder = StartPcxDecoder(format, data);
+    for (int y = 0; y < format.height; ++y) {
+        const bool whole = DecodePcxLine(decoder, format, line.data());
+        UnpackPcxLine(format, line.data(), format.width, picture.pixels.data() + rowBytes * y);
+        if (!whole) {
+            // The rest of the picture stays colour 0, as the buffer was made.
+            picture.truncatedLine = y;
+            break;
+        }
+    }
+    return true;
+}
+
+std::string PcxTruncationText(const PcxPicture& picture) {
+    return "the picture data ends in line " + std::to_string(picture.truncatedLine) +
+           " of lines 0.." + std::to_string(picture.height - 1);
+}

@@ -1,0 +1,258 @@
+// pcx_picture_tests.cpp — the general PCX reader: every layout decoded to the pixels it was
+// written from, the palette each layout takes, headers it cannot read, truncated files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "picture/PcxPicture.h"
+#include "tests/support/PcxLayouts.h"
+
+namespace {
+
+constexpr uint8_t StandardBlue[3] = {0x00, 0x00, 0xAA};
+
+// A picture of random colour numbers below `colours`, or random RGB(A) bytes.
+std::vector<uint8_t> RandomPixels(int count, int colours, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> pixels(static_cast<size_t>(count));
+    for (uint8_t& p : pixels) p = static_cast<uint8_t>(random() % colours);
+    return pixels;
+}
+
+PcxLayoutFile Layout(int bits, int planes, bool runLength = true) {
+    PcxLayoutFile layout;
+    layout.bitsPerPixel = bits;
+    layout.planes = planes;
+    layout.runLength = runLength;
+    for (int n = 0; n < 16; ++n)
+        for (int c = 0; c < 3; ++c) layout.headerPalette[n][c] = static_cast<uint8_t>(n * 16 + c);
+    for (int n = 0; n < 256; ++n)
+        for (int c = 0; c < 3; ++c) layout.palette[n][c] = static_cast<uint8_t>(255 - n + c);
+    return layout;
+}
+
+PcxPicture Read(const std::vector<uint8_t>& bytes) {
+    PcxPicture picture;
+    std::string error;
+    EXPECT_TRUE(ReadPcxPicture(bytes.data(), bytes.size(), picture, error)) << error;
+    return picture;
+}
+
+std::string Refusal(const std::vector<uint8_t>& bytes) {
+    PcxPicture picture;
+    std::string error;
+    EXPECT_FALSE(ReadPcxPicture(bytes.data(), bytes.size(), picture, error));
+    return error;
+}
+
+TEST(PcxPicture, EveryLayoutDecodesToThePixelsItWasWrittenFrom) {
+    struct Case {
+        PcxLayoutFile layout;
+        int colours;  // colour numbers in the picture; 0: RGB
+    };
+    std::vector<Case> cases;
+    for (bool runLength : {true, false}) {
+        for (int planes = 1; planes <= 4; ++planes)
+            cases.push_back({Layout(1, planes, runLength), 1 << planes});
+        cases.push_back({Layout(2, 1, runLength), 4});
+        cases.push_back({Layout(4, 1, runLength), 16});
+        cases.push_back({Layout(8, 1, runLength), 256});
+        cases.push_back({Layout(8, 3, runLength), 0});
+        cases.push_back({Layout(8, 4, runLength), 0});
+    }
+    // Lines padded past what the width needs, to an odd count; runs over line ends; a picture
+    // placed away from 0,0.
+    Case padded{Layout(4, 1), 16};
+    padded.layout.padding = 3;
+    cases.push_back(padded);
+    Case paddedPlanar{Layout(1, 4, false), 16};
+    paddedPlanar.layout.padding = 1;
+    cases.push_back(paddedPlanar);
+    Case overLines{Layout(1, 3), 8};
+    overLines.layout.runsOverLines = true;
+    overLines.layout.xmin = 100;
+    overLines.layout.ymin = -7;
+    cases.push_back(overLines);
+
+    for (const Case& c : cases) {
+        for (int width : {7, 13, 131}) {
+            const int height = 5;
+            SCOPED_TRACE(LayoutName(c.layout) + ", width " + std::to_string(width));
+            const int channels = c.colours == 0 ? c.layout.planes : 1;
+            std::vector<uint8_t> pixels =
+                RandomPixels(width * height * channels, c.colours == 0 ? 256 : c.colours, width);
+            PcxPicture picture = Read(EncodePcxLayout(c.layout, width, height, pixels));
+            ASSERT_EQ(picture.width, width);
+            ASSERT_EQ(picture.height, height);
+            EXPECT_EQ(picture.truncatedLine, -1);
+            EXPECT_EQ(picture.format.rgb, c.colours == 0);
+            EXPECT_EQ(picture.format.colourCount, c.colours);
+            if (channels == 4) {
+                // The alpha plane is dropped.
+                std::vector<uint8_t> rgb;
+                for (size_t k = 0; k < pixels.size(); k += 4)
+                    rgb.insert(rgb.end(), &pixels[k], &pixels[k + 3]);
+                pixels = rgb;
+            }
+            EXPECT_EQ(picture.pixels, pixels);
+        }
+    }
+}
+
+TEST(PcxPicture, EachLayoutTakesItsPalette) {
+    {
+        SCOPED_TRACE("16 colours: the header's");
+        PcxPicture picture = Read(EncodePcxLayout(Layout(4, 1), 2, 1, {0, 9}));
+        EXPECT_EQ(std::memcmp(picture.format.palette, Layout(4, 1).headerPalette, 48), 0);
+    }
+    {
+        SCOPED_TRACE("Version 3, no palette: the standard colours");
+        PcxLayoutFile layout = Layout(1, 4);
+        layout.version = 3;
+        PcxPicture picture = Read(EncodePcxLayout(layout, 2, 1, {0, 1}));
+        EXPECT_EQ(std::memcmp(picture.format.palette[1], StandardBlue, 3), 0);
+        EXPECT_EQ(picture.format.palette[15][0], 0xFF);
+        EXPECT_EQ(picture.format.palette[15][2], 0xFF);
+    }
+    {
+        SCOPED_TRACE("1 bit in 1 plane: black and white, even under an all-black header");
+        PcxLayoutFile layout = Layout(1, 1);
+        std::memset(layout.headerPalette, 0, sizeof layout.headerPalette);
+        PcxPicture picture = Read(EncodePcxLayout(layout, 2, 1, {0, 1}));
+        const uint8_t blackWhite[2][3] = {{0, 0, 0}, {255, 255, 255}};
+        EXPECT_EQ(std::memcmp(picture.format.palette, blackWhite, 6), 0);
+    }
+    {
+        SCOPED_TRACE("256 colours: the trailing palette");
+        PcxPicture picture = Read(EncodePcxLayout(Layout(8, 1), 3, 1, {0, 200, 255}));
+        EXPECT_FALSE(picture.format.paletteMissing);
+        EXPECT_EQ(std::memcmp(picture.format.palette, Layout(8, 1).palette, 768), 0);
+        EXPECT_EQ(picture.truncatedLine, -1);
+    }
+    {
+        SCOPED_TRACE("256 colours without the trailing palette: greys, said so");
+        PcxLayoutFile layout = Layout(8, 1);
+        layout.trailingPalette = false;
+        PcxPicture picture = Read(EncodePcxLayout(layout, 3, 1, {0, 200, 255}));
+        EXPECT_TRUE(picture.format.paletteMissing);
+        EXPECT_EQ(picture.format.palette[200][1], 200);
+        EXPECT_EQ((std::vector<uint8_t>{0, 200, 255}), picture.pixels);
+    }
+}
+
+TEST(PcxPicture, HeadersItCannotReadAreRefusedNamingTheFieldAndItsValue) {
+    const std::vector<uint8_t> good = EncodePcxLayout(Layout(4, 1), 7, 3, RandomPixels(21, 16, 1));
+    struct Case {
+        int offset;
+        std::vector<uint8_t> value;
+        std::string error;
+    };
+    const Case cases[] = {
+        {0, {0x5A}, "not a PCX picture (its first byte is 5Ah, a PCX file's is 0Ah)"},
+        {2, {2}, "Encoding 2 is not a PCX encoding (0 raw and 1 run-length are)"},
+        {3, {12}, "12 bits per pixel is not a PCX layout (1, 2, 4 or 8 bits are)"},
+        {3, {0}, "0 bits per pixel is not a PCX layout (1, 2, 4 or 8 bits are)"},
+        {65,
+         {2},
+         "4 bits per pixel in 2 planes is not a PCX layout (1 bit in 1 to 4 planes, 2, 4 or 8 "
+         "bits in 1 plane, 8 bits in 3 or 4 planes are)"},
+        {65,
+         {0},
+         "4 bits per pixel in 0 planes is not a PCX layout (1 bit in 1 to 4 planes, 2, "
+         "4 or 8 bits in 1 plane, 8 bits in 3 or 4 planes are)"},
+        {8, {0xFF, 0xFF}, "Xmin 0 and Xmax -1 give a width of 0 pixels (1 to 16384 are read)"},
+        {8,
+         {0x00, 0x40},
+         "Xmin 0 and Xmax 16384 give a width of 16385 pixels (1 to 16384 are read)"},
+        {10,
+         {0x00, 0x80},
+         "Ymin 0 and Ymax -32768 give a height of -32767 lines (1 to 16384 are read)"},
+        {66, {3, 0}, "BytesPerLine 3 is too small for 7 pixels of 4 bits (4 are needed)"},
+        {66, {0xFF, 0xFF}, "BytesPerLine -1 is too small for 7 pixels of 4 bits (4 are needed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::vector<uint8_t> bytes = good;
+        std::copy(c.value.begin(), c.value.end(), bytes.begin() + c.offset);
+        EXPECT_EQ(Refusal(bytes), c.error);
+    }
+    EXPECT_EQ(Refusal({good.begin(), good.begin() + 127}),
+              "too short for a PCX picture (127 bytes, the header alone takes 128)");
+    EXPECT_EQ(Refusal({}), "too short for a PCX picture (0 bytes, the header alone takes 128)");
+
+    // The largest picture a side: 16,384 pixels, a header and no data.
+    std::vector<uint8_t> widest =
+        EncodePcxLayout(Layout(1, 1), 16384, 1, std::vector<uint8_t>(16384, 1));
+    PcxPicture picture = Read(widest);
+    EXPECT_EQ(picture.width, 16384);
+    EXPECT_EQ(picture.pixels[16383], 1);
+}
+
+TEST(PcxPicture, ATruncatedFileGivesTheLineWhereTheDataEndsAndColourZeroAfter) {
+    // 4 lines of 2 plane lines of 2 bytes: line y is all colour y, each plane line one run.
+    // `Lines(a, b, c, d)` is the picture whose lines have those colours.
+    auto lines = [](std::vector<uint8_t> colours) {
+        std::vector<uint8_t> pixels;
+        for (uint8_t colour : colours) pixels.insert(pixels.end(), 16, colour);
+        return pixels;
+    };
+    const std::vector<uint8_t> whole = EncodePcxLayout(Layout(1, 2), 16, 4, lines({0, 1, 2, 3}));
+    ASSERT_EQ(whole.size(), 128u + 4 * 2 * 2);
+    const std::vector<uint8_t> raw =
+        EncodePcxLayout(Layout(1, 2, false), 16, 4, lines({0, 1, 2, 3}));
+    // Raw, 3 bytes of line 2: its plane 0 and the first byte of plane 1.
+    std::vector<uint8_t> rawCut = lines({0, 1, 2, 0});
+    std::fill(rawCut.begin() + 40, rawCut.begin() + 48, 0);
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        int line;
+        std::vector<uint8_t> pixels;
+    };
+    const Case cases[] = {
+        {"header only", {whole.begin(), whole.begin() + 128}, 0, lines({0, 0, 0, 0})},
+        {"cut after line 1", {whole.begin(), whole.begin() + 128 + 8}, 2, lines({0, 1, 0, 0})},
+        {"cut after plane 0 of line 3", {whole.begin(), whole.end() - 2}, 3, lines({0, 1, 2, 1})},
+        {"cut between a run code and its value",
+         {whole.begin(), whole.end() - 1},
+         3,
+         lines({0, 1, 2, 1})},
+        {"raw, cut inside line 2", {raw.begin(), raw.begin() + 128 + 8 + 3}, 2, rawCut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PcxPicture picture = Read(c.bytes);
+        EXPECT_EQ(picture.truncatedLine, c.line);
+        EXPECT_EQ(picture.pixels, c.pixels);
+    }
+    EXPECT_EQ(Read(whole).truncatedLine, -1);
+    EXPECT_EQ(PcxTruncationText(Read(cases[1].bytes)),
+              "the picture data ends in line 2 of lines 0..3");
+
+    // A 256-colour file cut short has lost its palette and ends early too.
+    std::vector<uint8_t> colours =
+        EncodePcxLayout(Layout(8, 1, false), 100, 20, RandomPixels(2000, 256, 3));
+    colours.resize(colours.size() - 800);
+    PcxPicture cut = Read(colours);
+    EXPECT_TRUE(cut.format.paletteMissing);
+    EXPECT_EQ(cut.truncatedLine, 19);
+}
+
+TEST(PcxPicture, EveryPrefixOfAFileIsReadWithinItsBytes) {
+    // Under the sanitizers a read past the buffer fails here; each prefix is given in a buffer of
+    // its own size.
+    PcxLayoutFile layout = Layout(8, 1);
+    const std::vector<uint8_t> whole = EncodePcxLayout(layout, 9, 3, RandomPixels(27, 256, 5));
+    for (size_t size = 0; size <= whole.size(); ++size) {
+        std::vector<uint8_t> prefix(whole.begin(), whole.begin() + static_cast<long>(size));
+        PcxPicture picture;
+        std::string error;
+        if (ReadPcxPicture(prefix.data(), prefix.size(), picture, error))
+            EXPECT_EQ(picture.pixels.size(), 27u);
+        else
+            EXPECT_LT(size, 128u);
+    }
+}
+
+}  // namespace
