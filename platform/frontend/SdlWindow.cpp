@@ -16,6 +16,7 @@
 
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
+#include "platform/frontend/SdlKeyMap.h"
 #include "platform/screen/CodePage437.h"
 #include "platform/screen/Render.h"
 
@@ -26,60 +27,6 @@ constexpr unsigned MaxWaitMs = 250;          // longest sleep of one blocking wa
 constexpr uint64_t FrameMs = 17;             // at most about 60 presents a second
 constexpr uint64_t BlinkHalfPeriodMs = 250;  // cursor on 250 ms, off 250 ms
 constexpr std::size_t MaxUnseenButtons = 8;
-
-// BIOS scan codes of the keys without a character.
-uint8_t ScanCodeOf(SDL_Keycode key, bool numLock) {
-    switch (key) {
-        case SDLK_HOME:
-            return 71;
-        case SDLK_UP:
-            return 72;
-        case SDLK_PAGEUP:
-            return 73;
-        case SDLK_LEFT:
-            return 75;
-        case SDLK_RIGHT:
-            return 77;
-        case SDLK_END:
-            return 79;
-        case SDLK_DOWN:
-            return 80;
-        case SDLK_PAGEDOWN:
-            return 81;
-        case SDLK_INSERT:
-            return 82;
-        case SDLK_DELETE:
-            return 83;
-        default:
-            break;
-    }
-    if (key >= SDLK_F1 && key <= SDLK_F10) return static_cast<uint8_t>(59 + (key - SDLK_F1));
-    if (numLock) return 0;  // the keypad gives digits, which come as text input
-    switch (key) {
-        case SDLK_KP_7:
-            return 71;
-        case SDLK_KP_8:
-            return 72;
-        case SDLK_KP_9:
-            return 73;
-        case SDLK_KP_4:
-            return 75;
-        case SDLK_KP_6:
-            return 77;
-        case SDLK_KP_1:
-            return 79;
-        case SDLK_KP_2:
-            return 80;
-        case SDLK_KP_3:
-            return 81;
-        case SDLK_KP_0:
-            return 82;
-        case SDLK_KP_PERIOD:
-            return 83;
-        default:
-            return 0;
-    }
-}
 
 class WindowFrontEnd : public FrontEnd {
 public:
@@ -210,35 +157,20 @@ private:
     }
 
     void HandleKey(const SDL_Keysym& key) {
-        bool ctrl = (key.mod & KMOD_CTRL) != 0;
-        bool alt = (key.mod & KMOD_ALT) != 0;
-        if (ctrl && (key.sym == SDLK_c || key.sym == SDLK_PAUSE || key.sym == SDLK_CANCEL)) {
-            RequestBreak();
-            return;
-        }
-        switch (key.sym) {
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER:
-                if (alt) {
-                    ToggleFullScreen();
-                } else {
-                    KeyboardAddKey(13, 0);
-                }
-                return;
-            case SDLK_ESCAPE:
-                KeyboardAddKey(27, 0);
-                return;
-            case SDLK_BACKSPACE:
-                KeyboardAddKey(8, 0);
-                return;
-            case SDLK_TAB:
-                KeyboardAddKey(9, 0);
-                return;
-            default:
+        const WindowKey meaning = MapSdlKey(key.sym, key.mod);
+        switch (meaning.action) {
+            case WindowKey::Action::Key:
+                KeyboardAddKey(meaning.character, meaning.scanCode);
+                break;
+            case WindowKey::Action::Break:
+                RequestBreak();
+                break;
+            case WindowKey::Action::ToggleFullScreen:
+                ToggleFullScreen();
+                break;
+            case WindowKey::Action::None:
                 break;
         }
-        uint8_t scanCode = ScanCodeOf(key.sym, (key.mod & KMOD_NUM) != 0);
-        if (scanCode != 0) KeyboardAddKey(0, scanCode);
     }
 
     void ToggleFullScreen() {
