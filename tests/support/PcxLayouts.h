@@ -12,7 +12,7 @@ struct PcxLayoutFile {
     bool runLength = true;
     int version = 5;
     int padding = -1;  // bytes past what the width needs; -1: up to an even count
-    int xmin = 0;          // where the header places the picture
+    int xmin = 0;      // where the header places the picture
     int ymin = 0;
     uint8_t headerPalette[16][3] = {};
     bool trailingPalette = true;   // 256 colours: the 0Ch marker and the palette at the end
