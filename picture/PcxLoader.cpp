@@ -1,31 +1,27 @@
-// PcxLoader.cpp — decodes a 16-colour planar PCX picture line by line into the graphics screen,
-// behind a blacked-out palette, and gives palette entries 1 to 14 the header's colours.
+// PcxLoader.cpp — decodes a PCX picture line by line into the graphics screen, behind a
+// blacked-out palette, and gives palette entries 1 to 14 the picture's colours.
 //
-// The run-length state lives for the whole picture: a run may reach over the end of a plane line
-// or of a line. Lines past the screen's last are not decoded; the bytes of a plane line past the
-// picture's width stay colour 0.
+// Planar 1-bit pictures, and every header that does not clearly say another layout, go through
+// the loader's own run-length decoder: the run-length state lives for the whole picture, so a run
+// may reach over the end of a plane line or of a line. Packed 2- and 4-bit pictures and raw files
+// go through the general reader, and 256-colour and RGB pictures are refused. Lines past the
+// screen's last are not decoded; the bytes of a plane line past the picture's width stay colour 0.
 #include "picture/PcxLoader.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "picture/PcxHeader.h"
+#include "picture/PcxPicture.h"
 #include "platform/ScreenServices.h"
 
 namespace {
 
-constexpr int HeaderSize = 128;
 constexpr int BlockSize = 512;
 constexpr int MaxPlanes = 4;
 constexpr int LineBufferBytes = 81;
 constexpr int MaxLines = 32768;  // Ymax - Ymin at most 32,767
-
-// The header fields the loader uses; all others are ignored.
-struct PcxHeader {
-    int16_t ymin = 0;
-    int16_t ymax = 0;
-    uint8_t colorMap[16][3] = {};
-    uint8_t nPlanes = 0;
-    int16_t bytesPerLine = 0;
-};
 
 // Byte source and run-length decoder state of one picture.
 struct PcxReader {
@@ -38,19 +34,12 @@ struct PcxReader {
     uint8_t runValue = 0;
 };
 
-int16_t Word(const uint8_t* bytes, int offset) {
-    return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-PcxHeader ParseHeader(const uint8_t* bytes) {
-    PcxHeader header;
-    header.ymin = Word(bytes, 6);
-    header.ymax = Word(bytes, 10);
-    for (int n = 0; n < 16; ++n)
-        for (int c = 0; c < 3; ++c) header.colorMap[n][c] = bytes[16 + 3 * n + c];
-    header.nPlanes = bytes[65];
-    header.bytesPerLine = Word(bytes, 66);
-    return header;
+// The loader's own decoder takes planar 1-bit pictures and every header that does not clearly
+// say another layout: bits per pixel 0 or 1, unless a real PCX header (0Ah) says raw data.
+bool OwnDecoderLayout(const PcxHeader& header) {
+    const bool saysRaw =
+        header.manufacturer == PcxManufacturer && header.encoding == PcxRawEncoding;
+    return header.bitsPerPixel <= 1 && !saysRaw;
 }
 
 bool WithinLimits(const PcxHeader& header) {
@@ -122,18 +111,20 @@ uint16_t CloseAndGive(BinaryFile& file, uint16_t code) {
     return code;
 }
 
-}  // namespace
+// Gives palette entries 1 to 14 their colours through the saved map, then shows the picture.
+void ShowInColours(const PaletteRecord& savedPalette, const uint8_t colours[][3]) {
+    // The register that the saved map names for each entry takes the picture's colour.
+    for (int entry = 1; entry <= 14; ++entry) {
+        const uint8_t* colour = colours[entry];
+        SetColourRegister(static_cast<uint8_t>(savedPalette.colours[entry]), colour[0] >> 2,
+                          colour[1] >> 2, colour[2] >> 2);
+    }
+    LoadPaletteMap(savedPalette);
+}
 
-uint16_t LoadPcxPicture(std::string_view name) {
-    BinaryFile file;
-    OpenFileForReading(file, name);
-    if (uint16_t code = TakeIoError(); code != IoCode::Ok) return code;
-
-    uint8_t headerBytes[HeaderSize] = {};
-    uint16_t headerCount = ReadFileBytes(file, headerBytes, HeaderSize);
-    if (uint16_t code = TakeIoError(); code != IoCode::Ok) return CloseAndGive(file, code);
-    if (headerCount < HeaderSize) return CloseAndGive(file, IoCode::ShortRead);
-    PcxHeader header = ParseHeader(headerBytes);
+// Planar 1-bit pictures and headers that do not say another layout, with the loader's own
+// decoder reading the file block by block.
+uint16_t LoadOwnLayout(BinaryFile& file, const PcxHeader& header) {
     if (!WithinLimits(header)) return CloseAndGive(file, IoCode::InvalidFormat);
 
     PaletteRecord savedPalette;
@@ -157,13 +148,85 @@ uint16_t LoadPcxPicture(std::string_view name) {
     }
     CloseFile(file);
     CheckIo();
-
-    // The register that the saved map names for each entry takes the header's colour.
-    for (int entry = 1; entry <= 14; ++entry) {
-        const uint8_t* colour = header.colorMap[entry];
-        SetColourRegister(static_cast<uint8_t>(savedPalette.colours[entry]), colour[0] >> 2,
-                          colour[1] >> 2, colour[2] >> 2);
-    }
-    LoadPaletteMap(savedPalette);
+    ShowInColours(savedPalette, header.colorMap);
     return IoCode::Ok;
+}
+
+// The header and as much of the data as the screen's lines can take (a run-length byte pair
+// per decoded byte at most), read in blocks.
+std::vector<uint8_t> ReadShownPart(BinaryFile& file, const uint8_t* headerBytes,
+                                   const PcxHeader& header) {
+    const std::size_t lineBytes =
+        static_cast<std::size_t>(header.nPlanes) * static_cast<uint16_t>(header.bytesPerLine);
+    const std::size_t limit = PcxHeaderSize + 2 * lineBytes * ScreenHeight;
+    std::vector<uint8_t> bytes(headerBytes, headerBytes + PcxHeaderSize);
+    uint8_t block[BlockSize];
+    while (bytes.size() < limit) {
+        const bool atEnd = FileAtEnd(file);
+        CheckIo();
+        if (atEnd) break;
+        const uint16_t count = ReadFileBytes(file, block, BlockSize);
+        CheckIo();
+        if (count == 0) break;
+        bytes.insert(bytes.end(), block, block + count);
+    }
+    return bytes;
+}
+
+// Packed 2- and 4-bit pictures and raw files through the general reader; pictures of more than
+// 16 colours are refused.
+uint16_t LoadOtherLayout(BinaryFile& file, const uint8_t* headerBytes, const PcxHeader& header) {
+    PcxFormat format;
+    std::string error;
+    if (!ReadPcxFormat(headerBytes, PcxHeaderSize, format, error) || format.rgb ||
+        format.colourCount > 16)
+        return CloseAndGive(file, IoCode::InvalidFormat);
+    const std::vector<uint8_t> bytes = ReadShownPart(file, headerBytes, header);
+    CloseFile(file);
+    CheckIo();
+    // The palette does not depend on the data of a picture of up to 16 colours.
+    format.dataEnd = bytes.size();
+
+    PaletteRecord savedPalette;
+    ReadPaletteMap(savedPalette);
+    for (int entry = 0; entry < 16; ++entry) SetPaletteEntry(entry, 0);
+
+    const int planes = format.bitsPerPixel == 1 ? format.planes : format.bitsPerPixel;
+    const int shownWidth = format.width < ScreenWidth ? format.width : ScreenWidth;
+    const int lines = format.height < ScreenHeight ? format.height : ScreenHeight;
+    std::vector<uint8_t> line(static_cast<std::size_t>(format.planes) * format.bytesPerLine);
+    uint8_t colours[ScreenWidth] = {};
+    PcxDecoder decoder = StartPcxDecoder(format, bytes.data());
+    for (int y = 0; y < lines; ++y) {
+        DecodePcxLine(decoder, format, line.data());
+        UnpackPcxLine(format, line.data(), shownWidth, colours);
+        auto offset = static_cast<uint16_t>(y * BytesPerPlaneLine);
+        for (int plane = 0; plane < planes; ++plane) {
+            // Pixels past the picture's width stay colour 0.
+            uint8_t planeLine[BytesPerPlaneLine] = {};
+            for (int x = 0; x < shownWidth; ++x)
+                planeLine[x >> 3] |=
+                    static_cast<uint8_t>(((colours[x] >> plane) & 1) << (7 - (x & 7)));
+            SelectWritePlane(plane);
+            WritePlaneBytes(offset, planeLine, BytesPerPlaneLine);
+        }
+    }
+    ShowInColours(savedPalette, format.palette);
+    return IoCode::Ok;
+}
+
+}  // namespace
+
+uint16_t LoadPcxPicture(std::string_view name) {
+    BinaryFile file;
+    OpenFileForReading(file, name);
+    if (uint16_t code = TakeIoError(); code != IoCode::Ok) return code;
+
+    uint8_t headerBytes[PcxHeaderSize] = {};
+    uint16_t headerCount = ReadFileBytes(file, headerBytes, PcxHeaderSize);
+    if (uint16_t code = TakeIoError(); code != IoCode::Ok) return CloseAndGive(file, code);
+    if (headerCount < PcxHeaderSize) return CloseAndGive(file, IoCode::ShortRead);
+    const PcxHeader header = ParsePcxHeader(headerBytes);
+    if (OwnDecoderLayout(header)) return LoadOwnLayout(file, header);
+    return LoadOtherLayout(file, headerBytes, header);
 }

@@ -1,5 +1,6 @@
 // pcx_loader_tests.cpp — the PCX loader: run-length decoding, line layout, header limits, palette,
-// short and missing files, and agreement with netpbm's own decoder.
+// short and missing files, agreement with netpbm's own decoder, and the other layouts it shows or
+// refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <random>
 
 #include "picture/PcxLoader.h"
+#include "tests/support/PcxLayouts.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
@@ -458,6 +460,83 @@ TEST_F(PcxLoader, AgreesWithNetpbmOnPicturesItWrites) {
             for (int x = reference.width; x < 640; ++x)
                 ASSERT_EQ(ReadPixel(x, y), 0) << x << "," << y;
     }
+}
+
+// --- Other layouts ---------------------------------------------------------------------------
+
+// A header colour distinct for every entry and component.
+uint8_t HeaderColour(int n, int component) {
+    return static_cast<uint8_t>(n * 16 + component * 5 + 3);
+}
+
+PcxLayoutFile OtherLayout(int bits, int planes, bool runLength) {
+    PcxLayoutFile layout;
+    layout.bitsPerPixel = bits;
+    layout.planes = planes;
+    layout.runLength = runLength;
+    for (int n = 0; n < 16; ++n)
+        for (int c = 0; c < 3; ++c) layout.headerPalette[n][c] = HeaderColour(n, c);
+    return layout;
+}
+
+TEST_F(PcxLoader, PackedAndRawPicturesOfUpTo16ColoursAreShownAsThePictureTheyAre) {
+    struct Case {
+        PcxLayoutFile layout;
+        int width, height, colours;
+        int planesWritten;  // planes of each line, and the one left selected is the last
+    };
+    const Case cases[] = {
+        {OtherLayout(4, 1, true), 131, 64, 16, 4}, {OtherLayout(4, 1, false), 641, 3, 16, 4},
+        {OtherLayout(2, 1, true), 161, 5, 4, 2},   {OtherLayout(1, 4, false), 7, 482, 16, 4},
+        {OtherLayout(1, 1, false), 13, 2, 2, 1},   {OtherLayout(1, 3, false), 9, 2, 8, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(LayoutName(c.layout) + ", " + std::to_string(c.width));
+        ResetMachine();
+        Pc.disk.hostFileNames = true;
+        StartGraphicsScreen();
+        PaletteRecord before;
+        ReadPaletteMap(before);
+        std::mt19937 random(static_cast<uint32_t>(c.width));
+        std::vector<uint8_t> pixels(static_cast<size_t>(c.width) * c.height);
+        for (uint8_t& p : pixels) p = static_cast<uint8_t>(random() % c.colours);
+        ASSERT_EQ(Load(EncodePcxLayout(c.layout, c.width, c.height, pixels)), IoCode::Ok);
+        for (int y = 0; y < std::min(c.height, ScreenHeight); ++y)
+            for (int x = 0; x < ScreenWidth; ++x) {
+                const int want = x < c.width ? pixels[static_cast<size_t>(y) * c.width + x] : 0;
+                ASSERT_EQ(ReadPixel(x, y), want) << x << "," << y;
+            }
+        EXPECT_EQ(Pc.vga.mapMask, 1 << (c.planesWritten - 1));
+        // The palette rule of the planar pictures: entries 1 to 14 through the saved map, 6 bits;
+        // a picture of 1 bit in 1 plane is black and white.
+        for (int entry = 1; entry <= 14 && entry < c.colours; ++entry) {
+            const uint8_t* shown = Pc.vga.colourRegisters[before.colours[entry]];
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(shown[k], c.colours == 2 ? 63 : HeaderColour(entry, k) >> 2) << entry;
+        }
+        PaletteRecord after;
+        ReadPaletteMap(after);
+        EXPECT_EQ(std::memcmp(before.colours, after.colours, 16), 0);
+    }
+}
+
+TEST_F(PcxLoader, PicturesOfMoreThan16ColoursAreRefusedBeforeAnythingIsTouched) {
+    const std::vector<uint8_t> pixels(3 * 4 * 2, 7);
+    for (const PcxLayoutFile& layout :
+         {OtherLayout(8, 1, true), OtherLayout(8, 3, true), OtherLayout(8, 4, false)}) {
+        SCOPED_TRACE(LayoutName(layout));
+        Snapshot snapshot;
+        EXPECT_EQ(Load(EncodePcxLayout(layout, 3, 2, pixels)), IoCode::InvalidFormat);
+        EXPECT_TRUE(snapshot.SameAsNow());
+        EXPECT_EQ(TakeIoError(), 0);
+    }
+    // A header of a real file that says 4 bits in 2 planes is no layout at all.
+    PcxLayoutFile layout = OtherLayout(4, 1, true);
+    std::vector<uint8_t> bytes = EncodePcxLayout(layout, 3, 2, pixels);
+    bytes[65] = 2;
+    Snapshot snapshot;
+    EXPECT_EQ(Load(bytes), IoCode::InvalidFormat);
+    EXPECT_TRUE(snapshot.SameAsNow());
 }
 
 }  // namespace
