@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "main/Picgrob.h"
+#include "main/Title.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "main/FileBrowser.h"
 #include "main/ProgramState.h"
 #include "main/SelectionLoop.h"
+#include "main/Title.h"
 #include "mouse/MouseCheck.h"
 #include "picture/PcxLoader.h"
 #include "platform/ScreenServices.h"

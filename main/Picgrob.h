@@ -1,5 +1,5 @@
 // Picgrob.h — the whole interactive program: start-up order, title screen, dialogue, picture,
-// selection and end.
+// selection and end (the title screen and its font are in main/Title.h).
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,3 @@ void MainProgram();
 
 // Position from 1 of the last ch in text, 0 when it does not occur.
 int16_t LastCharPos(char ch, std::string_view text);
-
-// The program's own text font: 255 glyphs of 16 bytes (glyph 255 keeps the adapter's).
-extern const uint8_t CustomFont[255 * 16];
-void LoadCustomFont();
-void DrawTitle();

@@ -1,9 +1,10 @@
 // Title.cpp — the title screen: the banner, the program's title line and the first prompt, drawn
 // in the program's own font.
+#include "main/Title.h"
+
 #include <string>
 
 #include "main/BuildTexts.h"
-#include "main/Picgrob.h"
 #include "platform/ScreenServices.h"
 
 namespace {

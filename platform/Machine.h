@@ -87,7 +87,7 @@ struct Machine {
     uint64_t clockMs = 0;          // milliseconds waited so far (virtual under the script)
     uint64_t screenVersion = 0;    // bumped by every change of what the screen shows
     FrontEnd* frontEnd = nullptr;  // null: no window, no input
-    std::string consoleLog;        // standard error copy of reports (for tests)
+    std::string consoleLog;        // the reports for standard error, printed when the program ends
 };
 
 extern Machine Pc;

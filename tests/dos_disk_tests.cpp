@@ -17,7 +17,7 @@
 
 #include "platform/Machine.h"
 #include "platform/disk/DosDisk.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

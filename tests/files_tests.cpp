@@ -13,7 +13,7 @@
 
 #include "platform/Machine.h"
 #include "tests/support/OrdinaryUser.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

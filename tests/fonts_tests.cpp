@@ -10,7 +10,7 @@
 
 #include "platform/Devices.h"
 #include "platform/screen/CodePage437.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/Batch.h"
 #include "tests/support/ConverterRun.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 #include "tools/pcx2grob/GrobBinary.h"
 
 namespace {

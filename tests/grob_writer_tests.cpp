@@ -8,6 +8,8 @@
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPicture.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScreenServices.h"
 #include "tests/support/BadPictures.h"
 #include "tests/support/OrdinaryUser.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 #include "tools/pcx2grob/Pcx2Grob.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include <random>
 
 #include "tests/support/ConverterRun.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPicture.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 
 #include "platform/screen/PngWriter.h"
 #include "tests/support/ConverterRun.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPicture.h"
 #include "tools/pcx2grob/Preview.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "picture/PcxLoader.h"
 #include "tests/support/PcxLayouts.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPicture.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/screen/PngWriter.h"
 #include "platform/screen/Render.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/ScreenServices.h"
 #include "platform/frontend/Script.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "platform/Machine.h"
 #include "platform/frontend/Script.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPicture.h"
 
 // What the program showed when it blocked for a key.
 struct KeyWait {

@@ -14,6 +14,7 @@
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "main/BuildTexts.h"
 #include "main/Picgrob.h"
 #include "main/ProgramState.h"
+#include "main/Title.h"
 #include "tests/program/DialogueSupport.h"
 
 namespace {

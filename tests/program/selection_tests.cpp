@@ -12,6 +12,8 @@
 #include "picture/PcxLoader.h"
 #include "platform/ScreenServices.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPicture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "main/BuildTexts.h"
-#include "main/Picgrob.h"
+#include "main/Title.h"
 #include "tests/program/DialogueSupport.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // TestPicture.cpp — small 16-colour pictures drawn in tests as rows of hex digits, and a plain
 // 4-plane PCX encoder for them.
+#include "tests/support/TestPicture.h"
+
 #include <algorithm>
 #include <stdexcept>
-
-#include "tests/support/ProgramRun.h"
 
 void StandardPalette(uint8_t palette[16][3]) {
     static const uint8_t Ega[16][3] = {
