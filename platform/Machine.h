@@ -12,8 +12,26 @@
 
 struct FrontEnd;
 
+// A rectangle of screen pixels, left and top included, right and bottom not.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// What the screen shows differently since a front end last showed it: a few rectangles of the
+// 640x480 pixel space (the text screen uses its top 400 lines), merged when there are many.
+struct DirtyRegion {
+    static constexpr int MaxRects = 8;
+    ScreenRect rects[MaxRects];
+    int count = 0;
+};
+
 constexpr int TextColumns = 80;
 constexpr int TextRows = 25;
+constexpr int TextScreenHeight = 400;  // scan lines the text screen shows, whatever the row height
+constexpr int TextCellWidth = 8;
 
 struct TextCell {
     uint8_t character = ' ';
@@ -86,6 +104,7 @@ struct Machine {
     uint16_t ioResult = 0;         // the pending I/O code
     uint64_t clockMs = 0;          // milliseconds waited so far (virtual under the script)
     uint64_t screenVersion = 0;    // bumped by every change of what the screen shows
+    DirtyRegion dirty;             // where it changed since the front end last showed it
     FrontEnd* frontEnd = nullptr;  // null: no window, no input
     std::string consoleLog;        // the reports for standard error, printed when the program ends
 };
@@ -110,10 +129,19 @@ void MouseMoved(int column, int row);      // the pointer moved; the buttons sta
 void PointingDevicePresent(bool present);  // whether the mouse driver finds a mouse
 void RequestBreak();                       // Ctrl-Break or window closed
 
-// Marks the screen as changed (front ends present only after a change).
-inline void ScreenChanged() {
-    ++Pc.screenVersion;
-}
+// Marks the pixels left..right-1, top..bottom-1 as changed (clipped to 640x480; front ends
+// present only after a change).
+void MarkScreenChanged(int left, int top, int right, int bottom);
+
+// Marks the whole screen as changed: a mode set, a new font, new row heights or colours.
+void ScreenChanged();
+
+// Marks the text cell at column, row (from 1) as changed, at today's row height.
+void MarkTextCellChanged(int column, int row);
+
+// The region changed since the last call, for a front end that shows it now; the region is
+// emptied.
+DirtyRegion TakeDirtyRegion();
 
 // The rows the text screen shows, code page 437 turned into UTF-8, trailing blanks dropped,
 // trailing empty rows dropped; empty when the graphics screen is on.

@@ -11,7 +11,6 @@ namespace {
 
 constexpr int StandardGlyphHeight = 16;
 constexpr int LineInputLimit = 126;
-constexpr int TextScreenScanLines = 400;
 
 void LoadStandardFont() {
     std::memset(Pc.text.font, 0, sizeof Pc.text.font);
@@ -29,6 +28,7 @@ void FillScreen(uint8_t attribute) {
 }
 
 void ScrollUp() {
+    MarkScreenChanged(0, 0, TextColumns * TextCellWidth, TextScreenHeight);
     std::memmove(&Pc.text.cells[0], &Pc.text.cells[1], sizeof(Pc.text.cells[0]) * (TextRows - 1));
     for (TextCell& cell : Pc.text.cells[TextRows - 1]) cell = TextCell{' ', Pc.text.attribute};
 }
@@ -46,18 +46,22 @@ void LineFeed() {
 // is written, scrolling when that was row 25.
 void PutCharacter(uint8_t c) {
     TextScreen& text = Pc.text;
+    if (c == 7) return;  // the bell sounds; nothing to show
+    // The cell the cursor leaves (and may write) and the one it ends on both change.
+    MarkTextCellChanged(text.cursorColumn, text.cursorRow);
     switch (c) {
         case 13:
             text.cursorColumn = 1;
+            MarkTextCellChanged(text.cursorColumn, text.cursorRow);
             return;
         case 10:
             LineFeed();
+            MarkTextCellChanged(text.cursorColumn, text.cursorRow);
             return;
         case 8:
             if (text.cursorColumn > 1) --text.cursorColumn;
+            MarkTextCellChanged(text.cursorColumn, text.cursorRow);
             return;
-        case 7:
-            return;  // the bell sounds; nothing to show
         default:
             break;
     }
@@ -69,11 +73,11 @@ void PutCharacter(uint8_t c) {
         text.cursorColumn = 1;
         LineFeed();
     }
+    MarkTextCellChanged(text.cursorColumn, text.cursorRow);
 }
 
 void PutText(std::string_view text) {
     for (char c : text) PutCharacter(static_cast<uint8_t>(c));
-    ScreenChanged();
 }
 
 // Ctrl-Break is honoured on console output as on input.
@@ -86,6 +90,7 @@ void TestBeforeOutput(const CodeLocation& where) {
 // the cell it lands on is blanked.
 void EraseLastEcho() {
     TextScreen& text = Pc.text;
+    MarkTextCellChanged(text.cursorColumn, text.cursorRow);
     if (text.cursorColumn > 1) {
         --text.cursorColumn;
     } else if (text.cursorRow > 1) {
@@ -95,6 +100,7 @@ void EraseLastEcho() {
         return;
     }
     text.cells[text.cursorRow - 1][text.cursorColumn - 1] = TextCell{' ', text.attribute};
+    MarkTextCellChanged(text.cursorColumn, text.cursorRow);
 }
 
 bool IsBlank(uint8_t c) {
@@ -150,9 +156,10 @@ void SetTextColour(int colour) {
 
 void MoveTextCursor(int column, int row) {
     if (column < 1 || column > TextColumns || row < 1 || row > TextRows) return;
+    MarkTextCellChanged(Pc.text.cursorColumn, Pc.text.cursorRow);
     Pc.text.cursorColumn = column;
     Pc.text.cursorRow = row;
-    ScreenChanged();
+    MarkTextCellChanged(column, row);
 }
 
 int TextCursorColumn() {
@@ -199,15 +206,12 @@ std::string ReadTextLine(CodeLocation where) {
             if (!line.empty()) {
                 line.pop_back();
                 EraseLastEcho();
-                ScreenChanged();
             }
         } else if (code == 27) {
             for (; !line.empty(); line.pop_back()) EraseLastEcho();
-            ScreenChanged();
         } else if (code >= 32 && static_cast<int>(line.size()) < LineInputLimit) {
             line += static_cast<char>(code);
             PutCharacter(code);
-            ScreenChanged();
         }
     }
     PutText("\r\n");
@@ -239,14 +243,14 @@ void LoadTextFont(const uint8_t* table, int count, int first, int bytesPerGlyph,
 void SetCursorShape(uint8_t startLine, uint8_t endLine) {
     Pc.text.cursorStart = startLine;
     Pc.text.cursorEnd = endLine;
-    ScreenChanged();
+    MarkTextCellChanged(Pc.text.cursorColumn, Pc.text.cursorRow);
 }
 
 // Only the rows that fit in the screen's 400 scan lines are shown; with the standard height all 25.
 std::string TextScreenAsUtf8() {
     if (Pc.vga.graphicsOn) return {};
     const int rowHeight = (Pc.text.maxScanLine & 0x1F) + 1;
-    int shownRows = (TextScreenScanLines + rowHeight - 1) / rowHeight;
+    int shownRows = (TextScreenHeight + rowHeight - 1) / rowHeight;
     if (shownRows > TextRows) shownRows = TextRows;
     std::string screen;
     std::size_t keep = 0;  // length of screen up to its last non-empty row

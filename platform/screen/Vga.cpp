@@ -118,6 +118,16 @@ void TraceLine(bool xMajor, int64_t a1, int64_t b1, int64_t a2, int64_t b2, uint
     }
 }
 
+// Marks the pixels from (x1, y1) to (x2, y2), ends included, in either order and of any size.
+void MarkSpanChanged(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    auto clamp = [](int64_t v, int limit) {
+        return static_cast<int>(std::clamp<int64_t>(v, -1, limit));
+    };
+    MarkScreenChanged(clamp(std::min(x1, x2), ScreenWidth), clamp(std::min(y1, y2), ScreenHeight),
+                      clamp(std::max(x1, x2) + 1, ScreenWidth),
+                      clamp(std::max(y1, y2) + 1, ScreenHeight));
+}
+
 }  // namespace
 
 void ResetVgaDevice() {
@@ -192,7 +202,9 @@ void DrawLine(int x1, int y1, int x2, int y2) {
             TraceLine(false, y1, x1, y2, x2, colour, xorMode);
         }
     }
-    ScreenChanged();
+    // Every pixel of a line lies within the box of its ends: an XOR crosshair line marks its row
+    // or its column only.
+    MarkSpanChanged(x1, y1, x2, y2);
 }
 
 void DrawRectangle(int x1, int y1, int x2, int y2) {
@@ -207,10 +219,12 @@ void FillBar(int x1, int y1, int x2, int y2) {
     const int right = std::min(std::max(x1, x2), LastColumn);
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), LastRow);
-    if (left <= right) {
+    if (left <= right && top <= bottom) {
         for (int y = top; y <= bottom; ++y) CombineSpan(y, left, right, Pc.vga.fillColour, false);
+        MarkSpanChanged(left, top, right, bottom);
+    } else {
+        MarkScreenChanged(0, 0, 0, 0);  // nothing on the screen: a change of nothing
     }
-    ScreenChanged();
 }
 
 void SetTextAlignment(HorizontalAlign horizontal, VerticalAlign vertical) {
@@ -261,7 +275,7 @@ void DrawText(int x, int y, std::string_view text) {
             }
         }
     }
-    ScreenChanged();
+    if (width > 0) MarkSpanChanged(left, top, left + width - 1, top + GlyphSize - 1);
 }
 
 uint8_t ReadPixel(int x, int y) {
@@ -319,13 +333,15 @@ void WritePlaneBytes(uint16_t offset, const uint8_t* bytes, std::size_t count) {
         if ((Pc.vga.mapMask & (1 << plane)) != 0)
             std::memcpy(&Pc.vga.planes[plane][offset], bytes, stored);
     }
-    ScreenChanged();
+    // The lines the bytes fall on; bytes past the 480th line are not shown.
+    MarkScreenChanged(0, offset / BytesPerPlaneLine, ScreenWidth,
+                      static_cast<int>((offset + stored - 1) / BytesPerPlaneLine) + 1);
 }
 
 void WriteScreenPixel(int x, int y, uint8_t colour) {
     if (x < 0 || x > LastColumn || y < 0 || y > LastRow) return;
     PlotPixel(x, y, colour, false);
-    ScreenChanged();
+    MarkScreenChanged(x, y, x + 1, y + 1);
 }
 
 void ShownColour(int colourIndex, uint8_t rgb[3]) {
