@@ -1,0 +1,246 @@
+// png_reader_tests.cpp — PNG pictures read through libpng: every colour type and bit depth as
+// colour numbers or RGB over white, interlaced rows, and bad files refused with libpng's reason.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include "tools/pcx2grob/PngReader.h"
+
+namespace {
+
+// What a test PNG holds: samples as libpng takes them for that type and depth, one row after
+// the other (packed rows for depths under 8 are packed here).
+struct PngSpec {
+    int width = 1;
+    int height = 1;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    std::vector<int> samples;        // per pixel, channel by channel
+    std::vector<png_color> palette;  // palette pictures
+    std::vector<png_byte> paletteAlpha;
+    bool colourKey = false;  // tRNS colour key for grey or RGB
+    png_color_16 key = {};
+    bool interlaced = false;
+};
+
+PngSpec Spec(int width, int height, int colourType, int bitDepth, std::vector<int> samples) {
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colourType = colourType;
+    spec.bitDepth = bitDepth;
+    spec.samples = std::move(samples);
+    return spec;
+}
+
+void AppendBytes(png_structp png, png_bytep data, std::size_t count) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + count);
+}
+
+std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, AppendBytes, nullptr);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty())
+        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!spec.paletteAlpha.empty())
+        png_set_tRNS(png, info, spec.paletteAlpha.data(),
+                     static_cast<int>(spec.paletteAlpha.size()), nullptr);
+    if (spec.colourKey) png_set_tRNS(png, info, nullptr, 0, &spec.key);
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<std::vector<png_byte>> rows(spec.height, std::vector<png_byte>(rowBytes, 0));
+    for (int y = 0; y < spec.height; ++y)
+        for (int s = 0; s < spec.width * channels; ++s) {
+            const int value = spec.samples[static_cast<std::size_t>(y) * spec.width * channels + s];
+            std::vector<png_byte>& row = rows[y];
+            if (spec.bitDepth == 16) {
+                row[2 * s] = static_cast<png_byte>(value >> 8);
+                row[2 * s + 1] = static_cast<png_byte>(value);
+            } else if (spec.bitDepth == 8) {
+                row[s] = static_cast<png_byte>(value);
+            } else {
+                const int perByte = 8 / spec.bitDepth;
+                const int shift = 8 - spec.bitDepth * (s % perByte + 1);
+                row[s / perByte] |= static_cast<png_byte>(value << shift);
+            }
+        }
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows) pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+PngPicture Read(const std::vector<uint8_t>& file) {
+    PngPicture picture;
+    std::string error;
+    EXPECT_TRUE(ReadPngPicture(file.data(), file.size(), picture, error)) << error;
+    return picture;
+}
+
+std::vector<png_color> Greys(int count) {
+    std::vector<png_color> palette;
+    for (int k = 0; k < count; ++k) {
+        const auto v = static_cast<png_byte>(k * 255 / (count - 1));
+        palette.push_back({v, static_cast<png_byte>(255 - v), static_cast<png_byte>(k)});
+    }
+    return palette;
+}
+
+TEST(PngReader, PalettePicturesKeepTheirColourNumbers) {
+    struct Case {
+        const char* name;
+        int bitDepth;
+        int width;
+        std::vector<int> indices;
+    };
+    const Case cases[] = {
+        {"1 bit across a byte", 1, 9, {1, 0, 1, 1, 0, 0, 1, 0, 1}},
+        {"2 bits", 2, 5, {3, 2, 1, 0, 3}},
+        {"4 bits", 4, 3, {15, 0, 7}},
+        {"8 bits", 8, 4, {255, 0, 16, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PngSpec spec;
+        spec.colourType = PNG_COLOR_TYPE_PALETTE;
+        spec.bitDepth = c.bitDepth;
+        spec.width = c.width;
+        spec.samples = c.indices;
+        spec.palette = Greys(1 << c.bitDepth);
+        const PngPicture picture = Read(EncodePng(spec));
+        ASSERT_TRUE(picture.indexed);
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, 1);
+        EXPECT_EQ(picture.index, std::vector<uint8_t>(c.indices.begin(), c.indices.end()));
+        for (int k = 0; k < (1 << c.bitDepth); ++k) {
+            EXPECT_EQ(picture.palette[3 * k], spec.palette[k].red);
+            EXPECT_EQ(picture.palette[3 * k + 1], spec.palette[k].green);
+            EXPECT_EQ(picture.palette[3 * k + 2], spec.palette[k].blue);
+        }
+    }
+}
+
+TEST(PngReader, PaletteTransparencyShowsOverWhite) {
+    PngSpec spec;
+    spec.colourType = PNG_COLOR_TYPE_PALETTE;
+    spec.width = 3;
+    spec.samples = {0, 1, 2};
+    spec.palette = {{0, 0, 0}, {0, 0, 0}, {200, 100, 0}};
+    spec.paletteAlpha = {255, 0, 128};  // entry 2 half over white
+    const PngPicture picture = Read(EncodePng(spec));
+    ASSERT_TRUE(picture.indexed);
+    EXPECT_EQ(picture.index, (std::vector<uint8_t>{0, 1, 2}));
+    const std::vector<uint8_t> firstThree(picture.palette.begin(), picture.palette.begin() + 9);
+    EXPECT_EQ(firstThree, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255, 227, 177, 127}));
+}
+
+TEST(PngReader, GreyAndColourPicturesComeAsRgbOverWhite) {
+    struct Case {
+        const char* name;
+        PngSpec spec;
+        std::vector<uint8_t> rgb;
+    };
+    PngSpec keyed = Spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 1, 2, 3});
+    keyed.colourKey = true;
+    keyed.key.red = 10;
+    keyed.key.green = 20;
+    keyed.key.blue = 30;
+    PngSpec greyKeyed = Spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 8});
+    greyKeyed.colourKey = true;
+    greyKeyed.key.gray = 8;
+    const Case cases[] = {
+        {"grey 1 bit",
+         Spec(3, 1, PNG_COLOR_TYPE_GRAY, 1, {1, 0, 1}),
+         {255, 255, 255, 0, 0, 0, 255, 255, 255}},
+        {"grey 4 bits", Spec(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0, 5}), {0, 0, 0, 85, 85, 85}},
+        {"grey 8 bits", Spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200}), {0, 0, 0, 200, 200, 200}},
+        {"grey 16 bits", Spec(1, 1, PNG_COLOR_TYPE_GRAY, 16, {0x8080}), {128, 128, 128}},
+        {"grey with alpha",
+         Spec(3, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 0, 100, 255, 0, 128}),
+         {255, 255, 255, 100, 100, 100, 127, 127, 127}},
+        {"grey colour key", greyKeyed, {7, 7, 7, 255, 255, 255}},
+        {"RGB 8 bits",
+         Spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 250, 128, 0}),
+         {1, 2, 3, 250, 128, 0}},
+        {"RGB 16 bits", Spec(1, 1, PNG_COLOR_TYPE_RGB, 16, {0xFFFF, 0x0000, 0x4000}), {255, 0, 64}},
+        {"RGB colour key", keyed, {255, 255, 255, 1, 2, 3}},
+        {"RGBA",
+         Spec(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {0, 0, 0, 0, 200, 100, 50, 255}),
+         {255, 255, 255, 200, 100, 50}},
+        {"RGBA 16 bits, half",
+         Spec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0, 0, 0, 0x8000}),
+         {127, 127, 127}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PngPicture picture = Read(EncodePng(c.spec));
+        EXPECT_FALSE(picture.indexed);
+        EXPECT_EQ(picture.width, c.spec.width);
+        EXPECT_EQ(picture.rgb, c.rgb);
+    }
+}
+
+TEST(PngReader, InterlacedRowsComeInPlace) {
+    PngSpec plain = Spec(11, 9, PNG_COLOR_TYPE_RGB, 8, {});
+    for (int k = 0; k < 11 * 9 * 3; ++k) plain.samples.push_back((k * 37) % 256);
+    PngSpec interlaced = plain;
+    interlaced.interlaced = true;
+    const PngPicture a = Read(EncodePng(plain));
+    const PngPicture b = Read(EncodePng(interlaced));
+    EXPECT_EQ(b.rgb, a.rgb);
+    EXPECT_EQ(a.rgb, std::vector<uint8_t>(plain.samples.begin(), plain.samples.end()));
+}
+
+// A copy of the file with the IHDR's width and height replaced and its CRC made right again.
+std::vector<uint8_t> WithSize(std::vector<uint8_t> file, uint32_t width, uint32_t height) {
+    for (int k = 0; k < 4; ++k) {
+        file[16 + k] = static_cast<uint8_t>(width >> (24 - 8 * k));
+        file[20 + k] = static_cast<uint8_t>(height >> (24 - 8 * k));
+    }
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, file.data() + 12, 17));
+    for (int k = 0; k < 4; ++k) file[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    return file;
+}
+
+TEST(PngReader, RefusesBadPicturesWithTheReason) {
+    const std::vector<uint8_t> good =
+        EncodePng(Spec(4, 4, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(16, 9)));
+    std::vector<uint8_t> badCrc = good;
+    badCrc[20] ^= 1;  // a height bit, under the IHDR's CRC
+    std::vector<uint8_t> badData = good;
+    badData[good.size() - 20] ^= 0xFF;  // inside the compressed rows
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", {}, "signature"},
+        {"a PCX header", {10, 5, 1, 8, 0, 0, 0, 0, 9, 0}, "signature"},
+        {"the signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8), "cut short"},
+        {"cut inside the rows", std::vector<uint8_t>(good.begin(), good.end() - 30), "cut short"},
+        {"a wrong CRC", badCrc, "CRC"},
+        {"corrupt rows", badData, "bad PNG picture"},
+        {"wider than the limit", WithSize(good, 40000, 4), "exceeds user limit"},
+        {"more pixels than the limit", WithSize(good, 9000, 8000), "at most"},
+        {"width 0", WithSize(good, 0, 4), "bad PNG picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PngPicture picture;
+        std::string error;
+        EXPECT_FALSE(ReadPngPicture(c.bytes.data(), c.bytes.size(), picture, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+}  // namespace

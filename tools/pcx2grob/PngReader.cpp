@@ -1,0 +1,200 @@
+// PngReader.cpp — libpng from memory, its errors caught by setjmp in two small steps (header,
+// rows) that hold no C++ objects, so a longjmp out of libpng skips no destructor.
+#include "tools/pcx2grob/PngReader.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Everything libpng's callbacks touch: plain data only.
+struct ReadState {
+    std::jmp_buf jump;
+    char message[256];
+    char warning[256];  // the first warning: libpng gives its detail there before some errors
+    const uint8_t* bytes;
+    std::size_t size;
+    std::size_t at;
+};
+
+// The picture's shape as the header gives it, after the transformations asked for.
+struct Shape {
+    png_uint_32 width;
+    png_uint_32 height;
+    int colourType;  // as read: palette, RGB or RGB with alpha
+    std::size_t rowBytes;
+    int paletteCount;
+    png_color palette[256];
+    png_byte alpha[256];  // palette transparency, 255 where none is given
+};
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    std::longjmp(state->jump, 1);
+}
+
+void OnWarning(png_structp png, png_const_charp message) {
+    auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
+    if (state->warning[0] == '\0')
+        std::snprintf(state->warning, sizeof state->warning, "%s", message);
+}
+
+// libpng's error, with the first warning when there was one.
+std::string Reason(const ReadState& state) {
+    std::string reason = std::string("bad PNG picture: ") + state.message;
+    if (state.warning[0] != '\0') reason += std::string(" (") + state.warning + ")";
+    return reason;
+}
+
+void ReadBytes(png_structp png, png_bytep out, std::size_t count) {
+    auto* state = static_cast<ReadState*>(png_get_io_ptr(png));
+    if (count > state->size - state->at) png_error(png, "the file is cut short");
+    std::memcpy(out, state->bytes + state->at, count);
+    state->at += count;
+}
+
+// Reads the header and sets the transformations: 8 bits a sample, palette pictures one colour
+// number a byte, others RGB with alpha when they have any. False after a libpng error.
+bool ReadShape(png_structp png, png_infop info, ReadState& state, Shape& shape) {
+    if (setjmp(state.jump) != 0) return false;
+    png_read_info(png, info);
+    const int type = png_get_color_type(png, info);
+    if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_packing(png);
+        png_colorp colours = nullptr;
+        int count = 0;
+        png_get_PLTE(png, info, &colours, &count);
+        shape.paletteCount = count;
+        for (int k = 0; k < count; ++k) shape.palette[k] = colours[k];
+        for (int k = 0; k < 256; ++k) shape.alpha[k] = 255;
+        png_bytep alpha = nullptr;
+        int alphaCount = 0;
+        if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) != 0 && alpha != nullptr)
+            for (int k = 0; k < alphaCount && k < 256; ++k) shape.alpha[k] = alpha[k];
+    } else {
+        if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+            png_set_expand_gray_1_2_4_to_8(png);
+            png_set_gray_to_rgb(png);
+        }
+        if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    shape.width = png_get_image_width(png, info);
+    shape.height = png_get_image_height(png, info);
+    shape.colourType = png_get_color_type(png, info);
+    shape.rowBytes = png_get_rowbytes(png, info);
+    return true;
+}
+
+bool ReadRows(png_structp png, png_infop info, ReadState& state, png_bytepp rows) {
+    if (setjmp(state.jump) != 0) return false;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
+// Over a white background: colour * alpha + white * (1 - alpha).
+uint8_t OverWhite(int colour, int alpha) {
+    return static_cast<uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// libpng's structures, freed however the reading ends.
+struct PngHandles {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngHandles() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
+}  // namespace
+
+bool StartsAsPng(const uint8_t* bytes, std::size_t size) {
+    return size >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
+}
+
+bool ReadPngPicture(const uint8_t* bytes, std::size_t size, PngPicture& picture,
+                    std::string& error) {
+    if (!StartsAsPng(bytes, size)) {
+        error = "not a PNG picture: the PNG signature is missing";
+        return false;
+    }
+    auto state = std::make_unique<ReadState>();
+    state->message[0] = '\0';
+    state->warning[0] = '\0';
+    state->bytes = bytes;
+    state->size = size;
+    state->at = 0;
+    PngHandles handles;
+    handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), OnError, OnWarning);
+    if (handles.png != nullptr) handles.info = png_create_info_struct(handles.png);
+    if (handles.png == nullptr || handles.info == nullptr) throw std::bad_alloc();
+    png_set_read_fn(handles.png, state.get(), ReadBytes);
+    png_set_user_limits(handles.png, PngSideLimit, PngSideLimit);
+
+    auto shape = std::make_unique<Shape>();
+    if (!ReadShape(handles.png, handles.info, *state, *shape)) {
+        error = Reason(*state);
+        return false;
+    }
+    if (static_cast<long long>(shape->width) * shape->height > PngPixelLimit) {
+        error = "the PNG picture is " + std::to_string(shape->width) + " x " +
+                std::to_string(shape->height) + " pixels; at most " +
+                std::to_string(PngPixelLimit) + " are read";
+        return false;
+    }
+    const bool indexed = shape->colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool alpha = (shape->colourType & PNG_COLOR_MASK_ALPHA) != 0;
+    const std::size_t channels = indexed ? 1 : alpha ? 4 : 3;
+    if (shape->rowBytes != channels * shape->width) {
+        error = "bad PNG picture: unexpected row layout";
+        return false;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(shape->width) * shape->height;
+    std::vector<uint8_t> samples(pixels * channels);
+    std::vector<png_bytep> rows(shape->height);
+    for (png_uint_32 y = 0; y < shape->height; ++y) rows[y] = samples.data() + y * shape->rowBytes;
+    if (!ReadRows(handles.png, handles.info, *state, rows.data())) {
+        error = Reason(*state);
+        return false;
+    }
+
+    picture = PngPicture{};
+    picture.width = static_cast<int>(shape->width);
+    picture.height = static_cast<int>(shape->height);
+    picture.indexed = indexed;
+    if (indexed) {
+        // Colour numbers past the palette show as black, as libpng leaves them.
+        picture.palette.assign(3 * 256, 0);
+        for (int k = 0; k < shape->paletteCount; ++k) {
+            picture.palette[3 * k] = OverWhite(shape->palette[k].red, shape->alpha[k]);
+            picture.palette[3 * k + 1] = OverWhite(shape->palette[k].green, shape->alpha[k]);
+            picture.palette[3 * k + 2] = OverWhite(shape->palette[k].blue, shape->alpha[k]);
+        }
+        picture.index = std::move(samples);
+    } else if (alpha) {
+        // In place: each RGB pixel lands at or before the RGBA pixel it comes from.
+        for (std::size_t k = 0; k < pixels; ++k) {
+            const uint8_t* in = samples.data() + 4 * k;
+            const int a = in[3];
+            const uint8_t red = OverWhite(in[0], a);
+            const uint8_t green = OverWhite(in[1], a);
+            const uint8_t blue = OverWhite(in[2], a);
+            samples[3 * k] = red;
+            samples[3 * k + 1] = green;
+            samples[3 * k + 2] = blue;
+        }
+        samples.resize(3 * pixels);
+        samples.shrink_to_fit();
+        picture.rgb = std::move(samples);
+    } else {
+        picture.rgb = std::move(samples);
+    }
+    return true;
+}

@@ -1,0 +1,28 @@
+// PngReader.h — PNG pictures read through libpng for the converter: palette pictures keep their
+// colour numbers; grey and RGB pictures, with or without alpha, come as RGB over white.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int PngSideLimit = 32768;              // widest or tallest picture read
+constexpr long long PngPixelLimit = 64LL << 20;  // largest picture read, in pixels
+
+struct PngPicture {
+    int width = 0;
+    int height = 0;
+    bool indexed = false;          // a palette picture: `index` and `palette`, else `rgb`
+    std::vector<uint8_t> index;    // indexed: width * height colour numbers, rows top first
+    std::vector<uint8_t> palette;  // indexed: red, green, blue of each colour, over white
+    std::vector<uint8_t> rgb;      // otherwise: width * height red, green, blue, over white
+};
+
+// True when the bytes begin with the PNG signature.
+bool StartsAsPng(const uint8_t* bytes, std::size_t size);
+
+// Reads the PNG file held in `bytes` into `picture`; false with `error` giving libpng's reason
+// (or the limit passed) when it is not a whole, sound PNG picture.
+bool ReadPngPicture(const uint8_t* bytes, std::size_t size, PngPicture& picture,
+                    std::string& error);
