@@ -93,6 +93,10 @@ struct DiskState {
     int currentDrive = 2;           // 0 for A:
     bool hostFileNames = false;     // file names are host paths (pcx2grob), not DOS names
     long long freeSpaceLimit = -1;  // test seam: bytes the disk can still take, -1 unlimited
+    // The host file last opened for reading (the picture): a created file never replaces it.
+    bool readFileKnown = false;
+    uint64_t readFileDevice = 0;
+    uint64_t readFileInode = 0;
 };
 
 struct Machine {

@@ -290,7 +290,8 @@ struct BinaryFile {
     ~BinaryFile();
 };
 
-// Opens an existing file for reading (pending code on failure: 2, 3, 4, 5, 152).
+// Opens an existing file for reading (pending code on failure: 2, 3 also for a name over 79
+// characters, 4, 5, 152).
 void OpenFileForReading(BinaryFile& file, std::string_view name);
 
 // Reads up to count bytes; gives the number read (pending code on failure).
@@ -301,20 +302,25 @@ bool FileAtEnd(BinaryFile& file);
 
 void CloseFile(BinaryFile& file);
 
-// A text file written through a buffer. One that the program leaves open (a failed write ended
-// it) gives its host file back when it goes, without writing what is still buffered.
+// A text file written through a buffer into a temporary file beside it, which replaces the named
+// file only at a close without failure. One that the program leaves open (a failed write ended
+// it) gives its host file back when it goes and removes the temporary file: nothing is replaced.
 struct TextFile {
     int handle = -1;
     bool toStandardOutput = false;
     std::string buffer;
+    std::string hostPath;       // the file the close replaces or creates
+    std::string temporaryPath;  // where the text goes until then; empty: written in place
+    bool replacing = false;     // an existing file is replaced (made durable before the rename)
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile();
 };
 
-// Binds the name and creates the file, truncating an existing one (the empty name is standard
-// output). Pending code on failure: 3, 5, 152 ...
+// Binds the name and creates the file; an existing one is replaced at the close (the empty name
+// is standard output). Pending code on failure: 3 (also a name over 79 characters), 5 (also the
+// file last opened for reading), 152 ...
 void CreateTextFile(TextFile& file, std::string_view name);
 
 // Appends text to the buffer, which reaches the disk when full and at the close; a write that
@@ -324,5 +330,6 @@ void WriteFileText(TextFile& file, std::string_view text);
 // Carriage return and line feed.
 void WriteFileLineEnd(TextFile& file);
 
-// Flushes the buffer and closes; nothing is appended.
+// Flushes the buffer and closes; nothing is appended. Only then, and only without a failure,
+// does the new text take the name; after a failure an existing file keeps its old contents.
 void CloseTextFile(TextFile& file);

@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +55,25 @@ std::string Bytes(int count) {
     std::string bytes;
     for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>(i * 7 + 1));
     return bytes;
+}
+
+// The names in a host folder, hidden ones last, for seeing that no temporary file stayed.
+std::string HostEntries(const std::string& folder) {
+    std::vector<std::string> names, hidden;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            (name[0] == '.' ? hidden : names).push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(hidden.begin(), hidden.end());
+    names.insert(names.end(), hidden.begin(), hidden.end());
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+    return joined;
 }
 
 bool HostExists(const std::string& path) {
@@ -185,13 +207,23 @@ TEST_F(FilesTest, UnreadableFileIsAccessDenied) {
     EXPECT_EQ(code, IoCode::AccessDenied);
 }
 
-TEST_F(FilesTest, NamesAreTakenUpToTheir79thCharacter) {
+TEST_F(FilesTest, NamesOfUpTo79CharactersAreTakenLongerOnesRefusedNeverCut) {
     std::string name = "PICS\\CAT.PCX";
     while (name.size() < 78) name = ".\\" + name;
     name = "\\" + name;
     ASSERT_EQ(name.size(), 79u);
-    EXPECT_EQ(OpenedContent(name + "IGNORED"), Bytes(4));
+    EXPECT_EQ(OpenedContent(name), Bytes(4));
     EXPECT_EQ(OpenedContent(std::string("PICS\\CAT.PCX\0ignored", 20)), Bytes(4));
+    // Cut to 79, the first two would name the picture, the third a file of another name.
+    EXPECT_EQ(OpenedContent(name + "X"), "code 3");
+    const std::string folderName =
+        name.substr(0, name.size() - 7);  // the path of PICS, with its separator
+    EXPECT_EQ(WriteWholeFile(name + "\\OUT.HP", "x"), IoCode::PathNotFound);
+    EXPECT_EQ(WriteWholeFile(folderName + std::string(80 - folderName.size(), 'N') + ".HP", "x"),
+              IoCode::PathNotFound);
+    EXPECT_EQ(ReadHostFile(catPath), Bytes(1000));
+    EXPECT_EQ(WriteWholeFile(folderName + "OUT.HP", "x"), 0);
+    EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/OUT.HP"), "x");
 
     // Host paths (pcx2grob) are used whole.
     Pc.disk.hostFileNames = true;
@@ -259,7 +291,7 @@ TEST_F(FilesTest, NewFileGetsTheNameAsGivenAndTheTextAsWritten) {
     EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/caf\xC3\xA9.hp"), "e");
 }
 
-TEST_F(FilesTest, AnExistingFileIsTruncatedInPlaceWhateverTheCaseOrName) {
+TEST_F(FilesTest, AnExistingFileIsReplacedWhateverTheCaseOrName) {
     disk.File("PICS/Out.hp", std::string(300, 'o'));
     EXPECT_EQ(WriteWholeFile("PICS\\OUT.HP", "new"), 0);
     EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/Out.hp"), "new");
@@ -269,20 +301,29 @@ TEST_F(FilesTest, AnExistingFileIsTruncatedInPlaceWhateverTheCaseOrName) {
     EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/VeryLongName.pcx"), "");
 }
 
-TEST_F(FilesTest, OutputIsBufferedUntilFullOrClosed) {
+// Bytes written so far to an open text file.
+long long BytesWritten(const TextFile& file) {
+    struct stat info {};
+    return fstat(file.handle, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+TEST_F(FilesTest, OutputIsBufferedUntilFullAndTakesTheNameAtTheClose) {
     const std::string path = disk.path() + "/PICS/OUT.HP";
+    disk.File("PICS/OUT.HP", "old");
     TextFile file;
     CreateTextFile(file, "PICS\\OUT.HP");
     WriteFileText(file, "GROB ");
-    EXPECT_EQ(ReadHostFile(path), "");
+    EXPECT_EQ(BytesWritten(file), 0);
     std::string data(300, 'F');
     WriteFileText(file, data);
-    EXPECT_EQ(ReadHostFile(path), "GROB " + data);  // a full buffer goes out
+    EXPECT_EQ(BytesWritten(file), 305);  // a full buffer goes out
     WriteFileText(file, "0");
-    EXPECT_EQ(ReadHostFile(path).size(), 305u);
+    EXPECT_EQ(BytesWritten(file), 305);
+    EXPECT_EQ(ReadHostFile(path), "old");  // until the close, the old file stands
     CloseTextFile(file);
     EXPECT_EQ(ReadHostFile(path), "GROB " + data + "0");  // nothing appended at the close
     EXPECT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(HostEntries(disk.path() + "/PICS"), "CAT.PCX OUT.HP VeryLongName.pcx .secret");
 }
 
 TEST_F(FilesTest, CreateFailuresGiveTheirCodes) {
@@ -306,35 +347,95 @@ TEST_F(FilesTest, CreateFailuresGiveTheirCodes) {
 
 TEST_F(FilesTest, ReadOnlyFileOrFolderIsAccessDenied) {
     ASSERT_EQ(chmod(catPath.c_str(), 0444), 0);
-    disk.Dir("LOCKED");
+    const std::string open = disk.File("LOCKED/OPEN.HP", "old");
+    ASSERT_EQ(chmod(open.c_str(), 0666), 0);
     ASSERT_EQ(chmod((disk.path() + "/LOCKED").c_str(), 0555), 0);
-    int codes = AsOrdinaryUser([] {
+    int codes = AsOrdinaryUser([this] {
         TextFile file;
         CreateTextFile(file, "PICS\\CAT.PCX");
-        int first = TakeIoError();
+        bool fileRefused = TakeIoError() == IoCode::AccessDenied;
         CreateTextFile(file, "LOCKED\\OUT.HP");
-        return first * 10 + TakeIoError();
+        bool folderRefused = TakeIoError() == IoCode::AccessDenied;
+        // A writable file where no new entry can be made is written in place.
+        bool writtenInPlace = WriteWholeFile("LOCKED\\OPEN.HP", "new") == 0;
+        return fileRefused + 2 * folderRefused + 4 * writtenInPlace;
     });
-    EXPECT_EQ(codes, IoCode::AccessDenied * 10 + IoCode::AccessDenied);
+    EXPECT_EQ(codes, 7);
     EXPECT_EQ(ReadHostFile(catPath), Bytes(1000));
+    EXPECT_EQ(ReadHostFile(open), "new");
 }
 
-TEST_F(FilesTest, AFullDiskLeaves101AndKeepsWhatFitted) {
-    Pc.disk.freeSpaceLimit = 10;
-    TextFile file;
-    CreateTextFile(file, "PICS\\OUT.HP");
-    WriteFileText(file, std::string(200, 'A'));
-    EXPECT_EQ(Pc.ioResult, IoCode::ShortWrite);
-    WriteFileText(file, "more");  // does nothing while the code is pending
-    CloseTextFile(file);          // gives the file back all the same
-    EXPECT_EQ(file.handle, -1);
-    EXPECT_EQ(TakeIoError(), IoCode::ShortWrite);
-    EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/OUT.HP"), std::string(10, 'A'));
+TEST_F(FilesTest, AFullDiskLeaves101TheOldFileAsItWasAndNoPartialOne) {
+    const std::string old = disk.File("PICS/OLD.HP", "the good old object");
+    for (const char* name : {"PICS\\NEW.HP", "PICS\\OLD.HP"}) {
+        SCOPED_TRACE(name);
+        Pc.disk.freeSpaceLimit = 10;
+        TextFile file;
+        CreateTextFile(file, name);
+        WriteFileText(file, std::string(200, 'A'));
+        EXPECT_EQ(Pc.ioResult, IoCode::ShortWrite);
+        WriteFileText(file, "more");  // does nothing while the code is pending
+        CloseTextFile(file);          // gives the file back all the same
+        EXPECT_EQ(file.handle, -1);
+        EXPECT_EQ(TakeIoError(), IoCode::ShortWrite);
 
-    // The last piece fails at the close.
-    Pc.disk.freeSpaceLimit = 3;
-    EXPECT_EQ(WriteWholeFile("PICS\\OUT.HP", "hello"), IoCode::ShortWrite);
-    EXPECT_EQ(ReadHostFile(disk.path() + "/PICS/OUT.HP"), "hel");
+        // The last piece fails at the close.
+        Pc.disk.freeSpaceLimit = 3;
+        EXPECT_EQ(WriteWholeFile(name, "hello"), IoCode::ShortWrite);
+    }
+    EXPECT_EQ(ReadHostFile(old), "the good old object");
+    EXPECT_EQ(HostEntries(disk.path() + "/PICS"), "CAT.PCX OLD.HP VeryLongName.pcx .secret");
+}
+
+TEST_F(FilesTest, AFileSizeLimitOfTheHostLeaves101AndTheOldFile) {
+    // A real short write: the host refuses bytes past 100 (EFBIG), as a full disk refuses them.
+    const std::string old = disk.File("PICS/OLD.HP", "the good old object");
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(250);
+        _exit(WriteWholeFile("PICS\\OLD.HP", std::string(1000, 'A')));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), IoCode::ShortWrite);
+    EXPECT_EQ(ReadHostFile(old), "the good old object");
+    EXPECT_EQ(HostEntries(disk.path() + "/PICS"), "CAT.PCX OLD.HP VeryLongName.pcx .secret");
+}
+
+TEST_F(FilesTest, AReplacedFileKeepsItsPermissionsAndTheLinksToItStayLinks) {
+    const std::string old = disk.File("PICS/OLD.HP", "old");
+    ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("PICS/OLD.HP", (disk.path() + "/LINK.HP").c_str()), 0);
+    EXPECT_EQ(WriteWholeFile("PICS\\OLD.HP", "new"), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(old.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    Pc.disk.hostFileNames = true;
+    EXPECT_EQ(WriteWholeFile(disk.path() + "/LINK.HP", "through the link"), 0);
+    EXPECT_EQ(ReadHostFile(old), "through the link");
+    ASSERT_EQ(lstat((disk.path() + "/LINK.HP").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+TEST_F(FilesTest, TheFileLastOpenedForReadingIsNeverWrittenOver) {
+    // Given the picture read and closed, as the loader leaves it
+    EXPECT_EQ(OpenedContent("PICS\\CAT.PCX"), Bytes(4));
+    ASSERT_EQ(link(catPath.c_str(), (disk.path() + "/HARD.PCX").c_str()), 0);
+    // Then no name of it can be created over it: DOS name, either case, another folder's path,
+    // a hard link; another file can
+    for (const char* name :
+         {"PICS\\CAT.PCX", "pics\\cat.pcx", "\\PICS\\..\\PICS\\CAT.PCX", "HARD.PCX"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(WriteWholeFile(name, "object"), IoCode::AccessDenied);
+    }
+    Pc.disk.hostFileNames = true;
+    EXPECT_EQ(WriteWholeFile(catPath, "object"), IoCode::AccessDenied);
+    EXPECT_EQ(ReadHostFile(catPath), Bytes(1000));
+    EXPECT_EQ(WriteWholeFile(disk.path() + "/PICS/VeryLongName.pcx", "object"), 0);
 }
 
 TEST_F(FilesTest, FilesLeftOpenByAFailureReportAreGivenBack) {

@@ -30,11 +30,6 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// A DOS text up to its first NUL, as DOS takes an ASCIIZ string.
-std::string_view UpToNul(std::string_view text) {
-    return text.substr(0, text.find('\0'));
-}
-
 // A DOS path split into its drive and components.
 struct DosPath {
     int drive = 0;
@@ -81,11 +76,6 @@ std::vector<std::string> SplitDosDir(const std::string& dosDir) {
 const DriveConfig* ExistingDrive(int drive) {
     if (drive < 0 || drive >= DriveCount || !Pc.disk.drives[drive].exists) return nullptr;
     return &Pc.disk.drives[drive];
-}
-
-bool IsHostDirectory(const std::string& hostPath) {
-    struct stat info {};
-    return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Goes one component down from the folder (".", ".." included); false with the code on failure.
@@ -238,6 +228,15 @@ std::string DosPathOfHostFolders(const std::string& hostRoot, const std::string&
 
 }  // namespace
 
+std::string_view UpToNul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
+bool IsHostDirectory(const std::string& hostPath) {
+    struct stat info {};
+    return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 uint16_t FolderListingCode(int error) {
     if (error == EACCES || error == EPERM) return IoCode::AccessDenied;
     return IoCode::PathNotFound;
@@ -279,6 +278,7 @@ void UseDrives(const std::vector<DriveConfig>& drives, int current) {
 void ResetDiskDevice() {
     Pc.disk.hostFileNames = false;
     Pc.disk.freeSpaceLimit = -1;
+    Pc.disk.readFileKnown = false;
     ForgetSearches();
     UseDefaultDrives();
 }

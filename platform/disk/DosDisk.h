@@ -8,6 +8,12 @@
 #include <string_view>
 #include <vector>
 
+// A DOS text up to its first NUL, as DOS takes an ASCIIZ string.
+std::string_view UpToNul(std::string_view text);
+
+// True when the host path names a folder (links followed).
+bool IsHostDirectory(const std::string& hostPath);
+
 // One host directory entry with the DOS name it shows under.
 struct DosName {
     std::string hostName;  // as the host file system spells it (UTF-8)

@@ -4,13 +4,17 @@
 // Every operation does nothing while an I/O code is pending, as DOS programs expect. The closes
 // are the exception in one respect: they always give the host file back, so that a failure met
 // half-way never leaves a file open; with a code pending they just report nothing and write
-// nothing.
+// nothing. A text file is written to a hidden temporary file in the same folder that is renamed
+// over the named one at a close without failure, so a full disk or a failed write leaves an
+// existing file as it was and no partial one.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/Devices.h"
@@ -22,10 +26,7 @@ namespace {
 constexpr std::size_t MaxNameLength = 79;    // DOS takes no more of a file name
 constexpr std::size_t FlushThreshold = 128;  // text output reaches the disk in pieces of this size
 constexpr uint16_t FileNotOpen = 103;
-
-std::string_view UpToNul(std::string_view text) {
-    return text.substr(0, text.find('\0'));
-}
+constexpr std::size_t MaxTemporaryBase = 200;  // bytes of a file's name kept in its temporary
 
 // The host path a file name stands for: a host path as it is for pcx2grob, else a DOS name.
 HostFile HostPathOf(std::string_view name, bool forCreate) {
@@ -34,13 +35,9 @@ HostFile HostPathOf(std::string_view name, bool forCreate) {
         if (name.empty()) return {IoCode::FileNotFound, {}};
         return {IoCode::Ok, std::string(name)};
     }
-    name = name.substr(0, MaxNameLength);
+    // A longer name is refused, never cut: what is left could name another file or folder.
+    if (name.size() > MaxNameLength) return {IoCode::PathNotFound, {}};
     return forCreate ? ResolveNewFile(name) : ResolveExistingFile(name);
-}
-
-bool IsHostDirectory(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The code of a failed open; a missing file is 3 when its folder is missing too.
@@ -59,6 +56,45 @@ int OpenRetrying(const std::string& path, int flags) {
         handle = open(path.c_str(), flags, 0666);
     } while (handle < 0 && errno == EINTR);
     return handle;
+}
+
+// The code of a failed create: a missing file can only mean a missing folder here.
+uint16_t CreateFailureCode(int error, const std::string& hostPath) {
+    uint16_t code = OpenFailureCode(error, hostPath);
+    return code == IoCode::FileNotFound ? IoCode::PathNotFound : code;
+}
+
+// The file a link leads to, so that replacing it keeps the link; the path itself otherwise (a
+// dangling link included).
+std::string RealFileBehindLink(const std::string& hostPath) {
+    struct stat info {};
+    if (lstat(hostPath.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return hostPath;
+    char real[PATH_MAX];
+    return realpath(hostPath.c_str(), real) != nullptr ? std::string(real) : hostPath;
+}
+
+bool IsFileLastRead(const struct stat& info) {
+    return Pc.disk.readFileKnown && Pc.disk.readFileDevice == static_cast<uint64_t>(info.st_dev) &&
+           Pc.disk.readFileInode == static_cast<uint64_t>(info.st_ino);
+}
+
+// Creates a new hidden file in the folder of `hostPath` (hidden entries are never listed on the
+// DOS disk), with the permissions a new file gets; its handle, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& hostPath, std::string& temporary) {
+    std::size_t slash = hostPath.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "" : hostPath.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    // Short enough that the temporary name still fits where the name itself fits.
+    if (base.size() > MaxTemporaryBase) base.resize(MaxTemporaryBase);
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "-%d-%u.tmp", static_cast<int>(getpid()), serial++);
+        temporary = folder + "." + base + suffix;
+        int handle = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY);
+        if (handle >= 0 || errno != EEXIST) return handle;
+    }
+    return -1;
 }
 
 bool TextFileOpen(const TextFile& file) {
@@ -103,6 +139,9 @@ void Forget(TextFile& file) {
     file.handle = -1;
     file.toStandardOutput = false;
     file.buffer.clear();
+    file.hostPath.clear();
+    file.temporaryPath.clear();
+    file.replacing = false;
 }
 
 }  // namespace
@@ -131,6 +170,9 @@ void OpenFileForReading(BinaryFile& file, std::string_view name) {
     file.handle = handle;
     file.size = static_cast<uint64_t>(info.st_size);
     file.position = 0;
+    Pc.disk.readFileKnown = true;
+    Pc.disk.readFileDevice = static_cast<uint64_t>(info.st_dev);
+    Pc.disk.readFileInode = static_cast<uint64_t>(info.st_ino);
 }
 
 uint16_t ReadFileBytes(BinaryFile& file, uint8_t* buffer, uint16_t count) {
@@ -190,24 +232,61 @@ void CreateTextFile(TextFile& file, std::string_view name) {
         SetIoError(target.code);
         return;
     }
-    int handle = OpenRetrying(target.hostPath,
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (handle < 0) {
-        uint16_t code = OpenFailureCode(errno, target.hostPath);
-        SetIoError(code == IoCode::FileNotFound ? IoCode::PathNotFound : code);
+    const std::string hostPath = RealFileBehindLink(target.hostPath);
+    // An existing entry must take writing as it is (a read-only file, a folder: 5); the probe
+    // opens it without truncating it.
+    int existing = OpenRetrying(hostPath, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (existing < 0 && errno != ENOENT) {
+        SetIoError(CreateFailureCode(errno, hostPath));
         return;
     }
     struct stat info {};
-    bool regular = fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
-    // A device or a pipe is taken only when named as a host path (pcx2grob -o /dev/null).
-    if (!regular && !Pc.disk.hostFileNames) {
-        close(handle);
-        SetIoError(IoCode::AccessDenied);
-        return;
+    if (existing >= 0) {
+        if (fstat(existing, &info) != 0 || IsFileLastRead(info)) {
+            close(existing);  // the picture itself is never written over
+            SetIoError(IoCode::AccessDenied);
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            // A device or a pipe is taken only when named as a host path (pcx2grob -o
+            // /dev/null), and written as it comes: there is nothing to replace.
+            if (!Pc.disk.hostFileNames) {
+                close(existing);
+                SetIoError(IoCode::AccessDenied);
+                return;
+            }
+            int flags = fcntl(existing, F_GETFL);
+            if (flags >= 0) fcntl(existing, F_SETFL, flags & ~O_NONBLOCK);
+            file.handle = existing;
+            file.hostPath = hostPath;
+            return;
+        }
+        close(existing);
     }
-    int flags = fcntl(handle, F_GETFL);
-    if (flags >= 0) fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+    std::string temporary;
+    int handle = CreateTemporaryBeside(hostPath, temporary);
+    if (handle < 0) {
+        int error = errno;
+        if (existing < 0 || (error != EACCES && error != EPERM)) {
+            SetIoError(CreateFailureCode(error, hostPath));
+            return;
+        }
+        // A writable file in a folder that takes no new entry can only be written in place.
+        handle = OpenRetrying(hostPath, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (handle < 0) {
+            SetIoError(CreateFailureCode(errno, hostPath));
+            return;
+        }
+        temporary.clear();
+    } else if (existing >= 0) {
+        // The new file keeps the old one's permissions (and owner, where we may set it).
+        fchmod(handle, info.st_mode & 07777);
+        [[maybe_unused]] int owned = geteuid() == 0 ? fchown(handle, info.st_uid, info.st_gid) : 0;
+    }
     file.handle = handle;
+    file.hostPath = hostPath;
+    file.temporaryPath = temporary;
+    file.replacing = existing >= 0;
 }
 
 void WriteFileText(TextFile& file, std::string_view text) {
@@ -231,8 +310,19 @@ void CloseTextFile(TextFile& file) {
     }
     if (Pc.ioResult == 0) FlushTextBuffer(file);
     if (file.handle >= 0) {
+        // An old file is given up only for a new one that is on the disk.
+        if (Pc.ioResult == 0 && file.replacing && !file.temporaryPath.empty() &&
+            fdatasync(file.handle) != 0 && errno != EINVAL)
+            SetIoError(IoCode::ShortWrite);
         // A close that fails can mean the data never reached the disk (network file systems).
-        if (close(file.handle) != 0 && errno != EINTR) SetIoError(IoCode::ShortWrite);
+        if (close(file.handle) != 0 && errno != EINTR && Pc.ioResult == 0)
+            SetIoError(IoCode::ShortWrite);
+        file.handle = -1;
+    }
+    if (!file.temporaryPath.empty()) {
+        if (Pc.ioResult == 0 && rename(file.temporaryPath.c_str(), file.hostPath.c_str()) != 0)
+            SetIoError(IoCodeOfErrno(errno, IoCode::AccessDenied));
+        if (Pc.ioResult != 0) unlink(file.temporaryPath.c_str());
     }
     Forget(file);
 }
@@ -243,4 +333,5 @@ BinaryFile::~BinaryFile() {
 
 TextFile::~TextFile() {
     if (handle >= 0) close(handle);
+    if (!temporaryPath.empty()) unlink(temporaryPath.c_str());
 }

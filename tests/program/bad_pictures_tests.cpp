@@ -153,4 +153,21 @@ TEST(BadPictures, AFileTheUserMayNotReadIsRefused) {
     EXPECT_EQ(outcome, RefusedAsExpected("SECRET.PCX"));
 }
 
+TEST(BadPictures, ANameOver79CharactersIsNotFoundRatherThanCutToAnotherFile) {
+    const std::unique_ptr<VgaState> started = StartedGraphics();
+    TempDir folder;
+    folder.File("PICTURE.PCX", bad_pictures::Picture({}, bad_pictures::StripeData(480)));
+    // Its first 79 characters name PICTURE.PCX.
+    std::string name = "PICTURE.PCX";
+    while (name.size() < 77) name = ".\\" + name;
+    name = "\\\\" + name + "X";  // an empty component is no folder
+    ASSERT_EQ(name.size(), 80u);
+    ScriptFrontEnd script;
+    RunResult result = RunOnPicture(folder, name, false, script);
+    ASSERT_FALSE(result.stuck) << result.why;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(RowText(Pc.text, 1) + RowText(Pc.text, 2), NotFoundBefore + name + NotFoundAfter);
+    EXPECT_EQ(std::memcmp(Pc.vga.planes, started->planes, sizeof started->planes), 0);
+}
+
 }  // namespace

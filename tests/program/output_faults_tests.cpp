@@ -1,13 +1,18 @@
 // output_faults_tests.cpp — the output file cannot be written: a missing folder, a file or folder
-// the user may not write, a full disk, a drive without a disk. The GROB writer and the whole
-// program end with "Runtime error N at ..." and exit code N, and the picture file stays as it was.
+// the user may not write, a full disk, a drive without a disk, the picture itself, a name too long
+// to take. The GROB writer and the whole program end with "Runtime error N at ..." and exit code
+// N; the picture file and an existing output stay as they were, and no partial output is left.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
@@ -20,34 +25,51 @@ namespace {
 constexpr uint8_t YesKey = PICGROB_FRENCH ? 'o' : 'y';
 constexpr long long Unlimited = -1;
 
-// Where the output goes and what the disk leaves of it.
-enum class Left { Nothing, Unchanged, FirstBytes };
+// What the disk leaves of the output: nothing, or the existing file `OLD.HP` as it was.
+enum class Left { Nothing, OldFile };
 
 struct Fault {
     const char* name;
-    const char* output;   // the output name as the program is given it
+    std::string output;   // the output name as the program is given it
     long long freeSpace;  // bytes the disk can still take
     bool asOrdinaryUser;  // permission bits count only for an ordinary user
     int code;             // the runtime error
     Left left;
 };
 
+constexpr const char* OldObject = "an older object";
+
+// "\.\.\...\" + name, of `length` characters.
+std::string PaddedName(const std::string& name, std::size_t length) {
+    std::string padded = name;
+    while (padded.size() + 2 <= length - 1) padded = ".\\" + padded;
+    return "\\" + padded;
+}
+
 const Fault Faults[] = {
     {"missing folder", "NOFOLDER\\OUT.HP", Unlimited, false, 3, Left::Nothing},
-    {"read-only file", "LOCKED.HP", Unlimited, true, 5, Left::Unchanged},
+    {"read-only file", "LOCKED.HP", Unlimited, true, 5, Left::OldFile},
     {"read-only folder", "LOCKED\\OUT.HP", Unlimited, true, 5, Left::Nothing},
-    {"full disk", "OUT.HP", 1000, false, 101, Left::FirstBytes},
-    {"disk with no room at all", "OUT.HP", 0, false, 101, Left::FirstBytes},
+    {"full disk", "OUT.HP", 1000, false, 101, Left::Nothing},
+    {"disk with no room at all", "OUT.HP", 0, false, 101, Left::Nothing},
+    {"full disk over an existing object", "OLD.HP", 1000, false, 101, Left::OldFile},
     {"drive without a disk", "A:OUT.HP", Unlimited, false, 152, Left::Nothing},
+    {"the picture itself", "PICTURE.PCX", Unlimited, false, 5, Left::Nothing},
+    {"the picture by another path", "..\\PICTURES\\picture.pcx", Unlimited, false, 5,
+     Left::Nothing},
+    // Cut to 79 characters, the name would be OLD.HP.
+    {"a name over 79 characters", PaddedName("OLD.HP", 79) + "X", Unlimited, false, 3,
+     Left::OldFile},
 };
 
-// The host file a DOS output name of the table lands in (none for drive A:).
+// The host file a DOS output name of the table lands in (none for drive A:, nor one that is
+// the picture, nor one that names too much).
 std::string HostOutput(const TempDir& folder, const Fault& fault) {
     std::string name = fault.output;
-    if (name.rfind("A:", 0) == 0) return {};
+    if (name.rfind("A:", 0) == 0 || name.size() > 79 || fault.code == 5) return {};
     for (char& ch : name)
         if (ch == '\\') ch = '/';
-    return folder.path() + "/" + name;
+    return folder.path() + "/PICTURES/" + name;
 }
 
 // A picture with every colour in it, so that both bitmaps of a four-grey object have content.
@@ -59,20 +81,43 @@ std::vector<uint8_t> BusyPicture() {
     return EncodePcx(picture);
 }
 
+// Every entry below the folder (hidden ones too), as relative paths in name order.
+std::string TreeEntries(const std::string& root, const std::string& below = "") {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir((root + "/" + below).c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(below.empty() ? entry->d_name : below + "/" + entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += (joined.empty() ? "" : " ") + name;
+        std::string inner = TreeEntries(root, name);
+        if (!inner.empty()) joined += " " + inner;
+    }
+    return joined;
+}
+
 class OutputFaults : public ::testing::Test {
 protected:
     void SetUp() override {
         pictureBytes = BusyPicture();
-        picturePath = folder.File("PICTURE.PCX", pictureBytes);
-        folder.File("LOCKED.HP", "an older object");
-        folder.Dir("LOCKED");
-        ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // an ordinary user may walk the tree
-        ASSERT_EQ(chmod((folder.path() + "/LOCKED.HP").c_str(), 0444), 0);
-        ASSERT_EQ(chmod((folder.path() + "/LOCKED").c_str(), 0555), 0);
+        picturePath = folder.File("PICTURES/PICTURE.PCX", pictureBytes);
+        folder.File("PICTURES/LOCKED.HP", OldObject);
+        folder.File("PICTURES/OLD.HP", OldObject);
+        folder.Dir("PICTURES/LOCKED");
+        // An ordinary user may walk the tree and write in PICTURES.
+        ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod((folder.path() + "/PICTURES").c_str(), 0777), 0);
+        ASSERT_EQ(chmod((folder.path() + "/PICTURES/LOCKED.HP").c_str(), 0444), 0);
+        ASSERT_EQ(chmod((folder.path() + "/PICTURES/OLD.HP").c_str(), 0666), 0);
+        ASSERT_EQ(chmod((folder.path() + "/PICTURES/LOCKED").c_str(), 0555), 0);
     }
 
     // What a failing run left behind, as one line to compare.
-    std::string Outcome(const RunResult& result, const Fault& fault, const std::string& full) {
+    std::string Outcome(const RunResult& result, const Fault& fault) {
         if (result.stuck) return "stuck: " + result.why + "\n" + result.screen;
         std::string outcome = "exit " + std::to_string(result.exitCode);
         // The report stands on the console and, as a copy, on standard error; the whole program
@@ -88,16 +133,17 @@ protected:
         if (ReadHostFile(picturePath) != std::string(pictureBytes.begin(), pictureBytes.end()))
             outcome += "; the picture changed";
         std::string host = HostOutput(folder, fault);
-        std::string written = ReadHostFile(host);
-        if (fault.left == Left::Unchanged && written != "an older object")
-            outcome += "; the existing file was changed";
         if (fault.left == Left::Nothing && !host.empty() && access(host.c_str(), F_OK) == 0)
             outcome += "; an output file exists";
-        if (fault.left == Left::FirstBytes &&
-            (access(host.c_str(), F_OK) != 0 ||
-             written != full.substr(0, static_cast<std::size_t>(fault.freeSpace))))
-            outcome += "; the output is not the first " + std::to_string(fault.freeSpace) +
-                       " bytes of the object";
+        for (const char* old : {"LOCKED.HP", "OLD.HP"})
+            if (ReadHostFile(folder.path() + "/PICTURES/" + old) != OldObject)
+                outcome += std::string("; ") + old + " was changed";
+        // Nothing else in the tree: no partial or temporary file anywhere.
+        std::string entries = TreeEntries(folder.path());
+        if (entries !=
+            "PICTURES PICTURES/LOCKED PICTURES/LOCKED.HP PICTURES/OLD.HP "
+            "PICTURES/PICTURE.PCX")
+            outcome += "; the tree holds " + entries;
         return outcome;
     }
 
@@ -118,11 +164,22 @@ protected:
     std::string picturePath;
 };
 
-// The picture on the graphics screen of a machine whose C: is the folder, A: a drive without disk.
+// The picture on the graphics screen of a machine whose C: is the folder, current in PICTURES,
+// A: a drive without disk.
 void LoadPictureFromDriveC(const TempDir& folder) {
-    UseFolderAsDriveC(folder);
+    UseFolderAsDriveC(folder, "PICTURES");
     StartGraphics(0, 0, "");
     ASSERT_EQ(LoadPcxPicture("PICTURE.PCX"), 0);
+}
+
+// The size of the object a selection gives where it can be written (then removed again).
+std::size_t WrittenSize(const TempDir& folder) {
+    GrobFileName = "FULL.HP";
+    WriteGrobFile();
+    const std::string path = folder.path() + "/PICTURES/FULL.HP";
+    std::size_t size = ReadHostFile(path).size();
+    unlink(path.c_str());
+    return size;
 }
 
 TEST_F(OutputFaults, TheWriterEndsWithTheRuntimeErrorOfEachFault) {
@@ -131,10 +188,7 @@ TEST_F(OutputFaults, TheWriterEndsWithTheRuntimeErrorOfEachFault) {
     LoadPictureFromDriveC(folder);
     CurrentSelection = wholeScreen;
     FourGreyMode = true;
-    GrobFileName = "FULL.HP";
-    WriteGrobFile();
-    const std::string full = ReadHostFile(folder.path() + "/FULL.HP");
-    ASSERT_EQ(full.size(), 34u + 2 * 480 * 160);
+    ASSERT_EQ(WrittenSize(folder), 34u + 2 * 480 * 160);
 
     for (const Fault& fault : Faults) {
         SCOPED_TRACE(fault.name);
@@ -145,7 +199,7 @@ TEST_F(OutputFaults, TheWriterEndsWithTheRuntimeErrorOfEachFault) {
             FourGreyMode = true;
             GrobFileName = fault.output;
             ScriptFrontEnd script;
-            return Outcome(RunScripted(script, [] { WriteGrobFile(); }), fault, full);
+            return Outcome(RunScripted(script, [] { WriteGrobFile(); }), fault);
         });
         EXPECT_EQ(outcome, Expected(fault));
     }
@@ -156,15 +210,12 @@ TEST_F(OutputFaults, TheProgramEndsWithTheRuntimeErrorAfterTheConfirmedFrame) {
     LoadPictureFromDriveC(folder);
     CurrentSelection = Selection{100, 80, 230, 143};
     FourGreyMode = false;
-    GrobFileName = "FULL.HP";
-    WriteGrobFile();
-    const std::string full = ReadHostFile(folder.path() + "/FULL.HP");
-    ASSERT_EQ(full.size(), 33u + 64 * 34);
+    ASSERT_EQ(WrittenSize(folder), 33u + 64 * 34);
 
     for (const Fault& fault : Faults) {
         SCOPED_TRACE(fault.name);
         std::string outcome = Run(fault, [&] {
-            UseFolderAsDriveC(folder);
+            UseFolderAsDriveC(folder, "PICTURES");
             Pc.disk.freeSpaceLimit = fault.freeSpace;
             ScriptFrontEnd script;
             script.TypeLine("PICTURE");
@@ -174,9 +225,42 @@ TEST_F(OutputFaults, TheProgramEndsWithTheRuntimeErrorAfterTheConfirmedFrame) {
             script.Mouse(2, 100, 80);
             script.Mouse(0, 100, 80);
             script.Key(YesKey);
-            return Outcome(RunProgram(script), fault, full);
+            return Outcome(RunProgram(script), fault);
         });
         EXPECT_EQ(outcome, Expected(fault));
+    }
+}
+
+// The picture named as the output in another way than by its own name: its short DOS name, or
+// Enter when the picture's extension is ".HP", so that the default output name is the picture's.
+TEST_F(OutputFaults, TheProgramRefusesToWriteOverItsPictureByAnyName) {
+    struct Case {
+        const char* hostName;  // the picture's file
+        const char* typed;     // its name as typed
+        const char* output;    // the output name as typed; "" is Enter
+    } cases[] = {
+        {"Holiday picture.pcx", "Holiday picture.pcx", "HOLIDA~1.PCX"},
+        {"Holiday picture.pcx", "HOLIDA~1", "holiday picture.pcx"},
+        {"PIC.HP", "PIC.HP", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TempDir pictures;
+        const std::string path = pictures.File(c.hostName, pictureBytes);
+        UseFolderAsDriveC(pictures);
+        ScriptFrontEnd script;
+        script.TypeLine(c.typed);
+        script.TypeLine(c.output);
+        script.Key('n');
+        script.Mouse(2, 100, 80);
+        script.Mouse(2, 100, 80);
+        script.Mouse(0, 100, 80);
+        script.Key(YesKey);
+        RunResult result = RunProgram(script);
+        EXPECT_EQ(result.exitCode, IoCode::AccessDenied) << result.why << result.screen;
+        EXPECT_EQ(Pc.consoleLog.rfind("Runtime error 5 at ", 0), 0u) << Pc.consoleLog;
+        EXPECT_EQ(ReadHostFile(path), std::string(pictureBytes.begin(), pictureBytes.end()));
+        EXPECT_EQ(TreeEntries(pictures.path()), c.hostName);
     }
 }
 
