@@ -1,9 +1,12 @@
-// png_reader_tests.cpp — PNG pictures read through libpng: every colour type and bit depth as
-// colour numbers or RGB over white, interlaced rows, and bad files refused with libpng's reason.
+// png_reader_tests.cpp — PNG pictures read through libpng (every colour type and bit depth as
+// colour numbers or RGB over white, interlaced rows, bad files refused with libpng's reason) and
+// the picture input that tells PNG from PCX by content.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
+#include "tests/support/TestPicture.h"
+#include "tools/pcx2grob/PictureInput.h"
 #include "tools/pcx2grob/PngReader.h"
 
 namespace {
@@ -230,7 +233,7 @@ TEST(PngReader, RefusesBadPicturesWithTheReason) {
         {"cut inside the rows", std::vector<uint8_t>(good.begin(), good.end() - 30), "cut short"},
         {"a wrong CRC", badCrc, "CRC"},
         {"corrupt rows", badData, "bad PNG picture"},
-        {"wider than the limit", WithSize(good, 40000, 4), "exceeds user limit"},
+        {"wider than the limit", WithSize(good, 20000, 4), "exceeds user limit"},
         {"more pixels than the limit", WithSize(good, 9000, 8000), "at most"},
         {"width 0", WithSize(good, 0, 4), "bad PNG picture"},
     };
@@ -244,3 +247,36 @@ TEST(PngReader, RefusesBadPicturesWithTheReason) {
 }
 
 }  // namespace
+
+TEST(PictureInput, TellsTheKindByContentAndGivesOneForm) {
+    // A palette PNG: colour numbers and the palette, as the PCX reader gives them.
+    PngSpec palette = Spec(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {0, 2, 15});
+    palette.palette = Greys(16);
+    const std::vector<uint8_t> pngBytes = EncodePng(palette);
+    PcxPicture picture;
+    std::string error;
+    EXPECT_EQ(KindOfPicture(pngBytes.data(), pngBytes.size()), PictureKind::Png);
+    ASSERT_TRUE(DecodePicture(pngBytes.data(), pngBytes.size(), picture, error)) << error;
+    EXPECT_FALSE(picture.format.rgb);
+    EXPECT_EQ(picture.width, 3);
+    EXPECT_EQ(picture.height, 1);
+    EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{0, 2, 15}));
+    EXPECT_EQ(picture.format.palette[15][0], palette.palette[15].red);
+    EXPECT_EQ(picture.format.palette[2][1], palette.palette[2].green);
+
+    // An RGB PNG: RGB pixels.
+    const std::vector<uint8_t> rgbBytes =
+        EncodePng(Spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {9, 8, 7, 6, 5, 4}));
+    ASSERT_TRUE(DecodePicture(rgbBytes.data(), rgbBytes.size(), picture, error)) << error;
+    EXPECT_TRUE(picture.format.rgb);
+    EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{9, 8, 7, 6, 5, 4}));
+
+    // A PCX goes to the PCX reader, and its refusals are the PCX reader's.
+    const std::vector<uint8_t> pcxBytes = EncodePcx(TestPicture::FromRows({"0F"}, 2, 1));
+    EXPECT_EQ(KindOfPicture(pcxBytes.data(), pcxBytes.size()), PictureKind::Pcx);
+    ASSERT_TRUE(DecodePicture(pcxBytes.data(), pcxBytes.size(), picture, error)) << error;
+    EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{0, 15}));
+    const std::vector<uint8_t> neither = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+    EXPECT_FALSE(DecodePicture(neither.data(), neither.size(), picture, error));
+    EXPECT_EQ(error.find("PNG"), std::string::npos) << error;
+}

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-constexpr int PngSideLimit = 32768;              // widest or tallest picture read
+#include "picture/PcxPicture.h"
+
+constexpr int PngSideLimit = PcxSideLimit;       // widest or tallest picture read, as for PCX
 constexpr long long PngPixelLimit = 64LL << 20;  // largest picture read, in pixels
 
 struct PngPicture {
