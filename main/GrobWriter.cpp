@@ -2,7 +2,9 @@
 // the transfer header line, "GROB ", width, height and the rows of hexadecimal digits.
 #include "main/GrobWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "main/ProgramState.h"
 #include "platform/ScreenServices.h"
@@ -13,6 +15,9 @@ namespace {
 constexpr int BitWeight[4] = {1, 2, 4, 8};
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// A colour index that is clear in every bitmap, for pixels without a picture.
+constexpr uint8_t ClearColour = 15;
 
 // Which colour indices give set (dark) bits, as a bit mask over the indices.
 constexpr uint32_t MonoSet = 1u << 0;
@@ -42,23 +47,28 @@ void WriteChecked(TextFile& file, std::string_view text) {
     CheckIo();
 }
 
-void WriteSizeFields(TextFile& file, int width, int height) {
-    WriteChecked(file, std::to_string(width));
-    WriteChecked(file, " ");
-    WriteChecked(file, std::to_string(height));
-    WriteChecked(file, " ");
+void WriteSizeFields(const GrobTextSink& sink, int width, int height) {
+    sink(std::to_string(width));
+    sink(" ");
+    sink(std::to_string(height));
+    sink(" ");
 }
 
-// One screen row's colour indices, read once for all columns of the area.
-struct PixelRow {
-    uint8_t colours[ScreenWidth] = {};
-    bool onScreen = false;
+// The rows of the area of the screen: a pixel off the screen counts as clear and is not read.
+GrobRowSource ScreenRows(const GrobArea& area) {
+    return [area](int row, uint8_t* colours) {
+        const int y = area.top + row;
+        std::fill(colours, colours + area.width, ClearColour);
+        if (y < 0 || y >= ScreenHeight) return;
+        const int first = std::max(area.left, 0);
+        const int end = std::min(area.left + area.width, ScreenWidth);
+        if (first < end) ReadPixelRow(first, y, end - first, colours + (first - area.left));
+    };
+}
 
-    void Read(int y) {
-        onScreen = y >= 0 && y < ScreenHeight;
-        if (onScreen) ReadPixelRow(0, y, ScreenWidth, colours);
-    }
-};
+GrobTextSink FileSink(TextFile& file) {
+    return [&file](std::string_view piece) { WriteChecked(file, piece); };
+}
 
 // Which colour indices give set bits in one bitmap: 1 for set, 0 for clear.
 struct SetColours {
@@ -68,20 +78,8 @@ struct SetColours {
     }
 };
 
-// The digit of the group of `columns` columns (four, or fewer at the row's end) from x: the sum
-// of the weights of its set pixels. A pixel off the screen counts as clear and is not read.
-int GroupDigit(const PixelRow& row, const SetColours& sets, int x, int columns) {
-    int digit = 0;
-    for (int k = 0; k < columns; ++k) {
-        const int column = x + k;
-        if (row.onScreen && column >= 0 && column < ScreenWidth)
-            digit += sets.set[row.colours[column]] * BitWeight[k];
-    }
-    return digit;
-}
-
-// Digits of a whole group of four columns that lie on the screen: the weights of two columns at
-// once from a table over their two colour indices.
+// Digits of a whole group of four columns: the weights of two columns at once from a table over
+// their two colour indices.
 struct PairDigits {
     uint8_t weights[16][16] = {};
     explicit PairDigits(const SetColours& sets) {
@@ -96,33 +94,29 @@ struct PairDigits {
 };
 
 // One bitmap: rows top to bottom, four columns a digit, a "0" after rows of an odd digit count.
-// The digits go to the file in pieces of whole rows, each write tested at once; a row has at
-// most 16,385 digits (corners are 16-bit), so one always fits in a piece.
-void WriteBitmap(TextFile& file, const GrobArea& area, uint32_t setMask) {
+// The digits go to the sink in pieces of whole rows; a piece holds at least one row.
+void WriteBitmap(int width, int height, const GrobRowSource& rows, uint32_t setMask,
+                 const GrobTextSink& sink) {
     const SetColours sets(setMask);
     const PairDigits pairs(sets);
-    const bool oddDigitCount = ((area.width - 1) / 4) % 2 == 0;
-    const int rowDigits = (area.width + 3) / 4 + (oddDigitCount ? 1 : 0);
-    PixelRow row;
-    char piece[32768];
-    std::size_t used = 0;
-    for (int j = 0; j < area.height; ++j) {
-        if (used + static_cast<std::size_t>(rowDigits) > sizeof piece) {
-            WriteChecked(file, std::string_view(piece, used));
-            used = 0;
+    const bool oddDigitCount = ((width - 1) / 4) % 2 == 0;
+    const std::size_t rowDigits =
+        static_cast<std::size_t>((width + 3) / 4 + (oddDigitCount ? 1 : 0));
+    // The row's colours, padded with clear pixels to whole groups of four.
+    std::vector<uint8_t> colours(static_cast<std::size_t>(width) + 3, ClearColour);
+    std::string piece;
+    const std::size_t pieceSize = std::max<std::size_t>(32768, rowDigits);
+    piece.reserve(pieceSize);
+    for (int j = 0; j < height; ++j) {
+        if (piece.size() + rowDigits > pieceSize) {
+            sink(piece);
+            piece.clear();
         }
-        row.Read(area.top + j);
-        for (int i = 0; i < area.width; i += 4) {
-            const int x = area.left + i;
-            const int columns = area.width - i < 4 ? area.width - i : 4;
-            if (columns == 4 && row.onScreen && x >= 0 && x + 4 <= ScreenWidth)
-                piece[used++] = pairs.Digit(row.colours + x);
-            else
-                piece[used++] = HexDigits[GroupDigit(row, sets, x, columns)];
-        }
-        if (oddDigitCount) piece[used++] = '0';
+        rows(j, colours.data());
+        for (int i = 0; i < width; i += 4) piece += pairs.Digit(colours.data() + i);
+        if (oddDigitCount) piece += '0';
     }
-    if (used > 0) WriteChecked(file, std::string_view(piece, used));
+    if (!piece.empty()) sink(piece);
 }
 
 }  // namespace
@@ -131,24 +125,32 @@ std::string HexDigit(int value) {
     return std::string(1, HexDigits[value & 0x0F]);
 }
 
+void WriteGrobFields(int width, int height, bool grey, const GrobRowSource& rows,
+                     const GrobTextSink& sink) {
+    WriteSizeFields(sink, width, grey ? 2 * height : height);
+    if (!grey) {
+        WriteBitmap(width, height, rows, MonoSet, sink);
+        return;
+    }
+    WriteBitmap(width, height, rows, FirstGreySet, sink);
+    WriteBitmap(width, height, rows, SecondGreySet, sink);
+}
+
 void WriteMonoGrob(TextFile& file) {
-    GrobArea area = AreaOfSelection();
-    WriteSizeFields(file, area.width, area.height);
-    WriteBitmap(file, area, MonoSet);
+    const GrobArea area = AreaOfSelection();
+    WriteGrobFields(area.width, area.height, false, ScreenRows(area), FileSink(file));
 }
 
 void WriteGreyGrob(TextFile& file) {
-    GrobArea area = AreaOfSelection();
-    WriteSizeFields(file, area.width, 2 * area.height);
-    WriteBitmap(file, area, FirstGreySet);
-    WriteBitmap(file, area, SecondGreySet);
+    const GrobArea area = AreaOfSelection();
+    WriteGrobFields(area.width, area.height, true, ScreenRows(area), FileSink(file));
 }
 
 void WriteGrobFile() {
     TextFile file;
     CreateTextFile(file, GrobFileName);
     CheckIo();
-    WriteChecked(file, "%%HP: T(3)A(D)F(.);");
+    WriteChecked(file, GrobHeaderLine);
     WriteFileLineEnd(file);
     CheckIo();
     WriteChecked(file, "GROB ");

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int FrameWidth = 131;
-constexpr int FrameHeight = 64;
 constexpr int LastPointerRow = 459;
 constexpr int LastFrameLeft = ScreenWidth - FrameWidth;  // 509: the frame then ends at column 639
 constexpr int LastFrameTop = 460 - FrameHeight;          // 396: the frame then ends at row 459

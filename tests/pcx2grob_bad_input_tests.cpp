@@ -1,5 +1,5 @@
 // pcx2grob_bad_input_tests.cpp — pcx2grob on pictures it cannot take: files cut short, headers
-// beyond the loader's limits, a folder, a file the user may not read. Each run is made in a child
+// it cannot read, a folder, a file the user may not read. Each run is made in a child
 // process, so a crash shows as one and the unreadable file can be tried as an ordinary user.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,22 +78,68 @@ bool Exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
 }
 
-TEST(Pcx2GrobBadInput, EachIsRefusedSayingWhyOrConvertedWithTheRestInColourZero) {
+// What pcx2grob says of each of the shared bad pictures that it refuses; a picture cut short is
+// refused naming the line where its data ends, unless --partial asks for what there is.
+std::string ConverterReason(const bad_pictures::Case& c) {
+    const std::string layouts =
+        " is not a PCX layout (1 bit in 1 to 4 planes, 2, 4 or 8 bits in 1 plane, 8 bits in 3 or 4 "
+        "planes are)";
+    const std::map<std::string, std::string> reasons = {
+        {"empty file", "too short for a PCX picture (0 bytes, the header alone takes 128)"},
+        {"cut inside the header",
+         "too short for a PCX picture (100 bytes, the header alone takes 128)"},
+        {"header one byte short",
+         "too short for a PCX picture (127 bytes, the header alone takes 128)"},
+        {"cut inside the data",
+         "the picture data ends in line 203 of lines 0..479; the file is cut short (--partial "
+         "converts what there is)"},
+        {"cut between a run code and its value",
+         "the picture data ends in line 49 of lines 0..479; the file is cut short (--partial "
+         "converts what there is)"},
+        {"NPlanes 0", "1 bit per pixel in 0 planes" + layouts},
+        {"NPlanes 5", "1 bit per pixel in 5 planes" + layouts},
+        {"NPlanes 255", "1 bit per pixel in 255 planes" + layouts},
+        {"BytesPerLine 0", "BytesPerLine 0 is too small for 640 pixels of 1 bit (80 are needed)"},
+        {"BytesPerLine -1", "BytesPerLine -1 is too small for 640 pixels of 1 bit (80 are needed)"},
+        // Lines padded past 80 bytes are a picture like any other: these are cut short.
+        {"BytesPerLine 82",
+         "the picture data ends in line 3 of lines 0..479; the file is cut short (--partial "
+         "converts what there is)"},
+        {"BytesPerLine 32767",
+         "the picture data ends in line 0 of lines 0..479; the file is cut short (--partial "
+         "converts what there is)"},
+        {"Ymax below Ymin", "Ymin 10 and Ymax 9 give a height of 0 lines (1 to 16384 are read)"},
+        {"Ymin -32768 and Ymax 32767 (65,536 lines)",
+         "Ymin -32768 and Ymax 32767 give a height of 65536 lines (1 to 16384 are read)"},
+        {"Ymax 99,999 for 100,000 lines",
+         "Ymin 0 and Ymax -31073 give a height of -31072 lines (1 to 16384 are read)"},
+        {"100,000 lines of data under a 32,767-line header",
+         "Ymin 0 and Ymax 32766 give a height of 32767 lines (1 to 16384 are read)"},
+    };
+    auto found = reasons.find(c.name);
+    return found == reasons.end() ? "(no reason listed for " + c.name + ")" : found->second;
+}
+
+TEST(Pcx2GrobBadInput, EachIsRefusedSayingWhyOrWithPartialConvertedWithTheRestInColourZero) {
     for (const bad_pictures::Case& c : bad_pictures::Cases()) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         std::string picture = dir.File("BAD.PCX", c.bytes);
         std::string output = dir.path() + "/BAD.HP";
         Outcome outcome = RunConverter({"-o", output, picture});
-        if (c.loads) {
-            EXPECT_EQ(outcome.how, "exit 0") << outcome.err;
-            EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.how, "exit 1");
+        EXPECT_EQ(outcome.err,
+                  "pcx2grob: cannot read " + picture + ": " + ConverterReason(c) + "\n");
+        EXPECT_FALSE(Exists(output)) << "an output file was written";
+        if (c.loads && outcome.err.find("cut short") != std::string::npos) {
+            // The window program's picture: the rest colour 0, said on standard error.
+            Outcome partial = RunConverter({"--partial", "-o", output, picture});
+            EXPECT_EQ(partial.how, "exit 0") << partial.err;
+            const std::string where = ConverterReason(c).substr(0, ConverterReason(c).find(';'));
+            EXPECT_EQ(partial.err, "pcx2grob: warning: " + picture + ": " + where +
+                                       "; the rest is taken as colour 0\n");
             EXPECT_TRUE(ReadHostFile(output) == WholeScreenGrob(c.colour))
                 << "the output is not the picture with the rest in colour 0";
-        } else {
-            EXPECT_EQ(outcome.how, "exit 1");
-            EXPECT_EQ(outcome.err, "pcx2grob: cannot read " + picture + ": " + c.reason + "\n");
-            EXPECT_FALSE(Exists(output)) << "an output file was written";
         }
     }
 }

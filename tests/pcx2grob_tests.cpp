@@ -103,12 +103,13 @@ TEST_F(Pcx2Grob, DefaultNameIsThePicturesInTheCurrentFolder) {
     EXPECT_EQ(ReadHostFile(work + "/cat.v1.HP"), Expected(0, 0, 131, 64, false));
 }
 
-TEST_F(Pcx2Grob, WholePictureIsTheHeadersAreaClippedToTheScreen) {
+TEST_F(Pcx2Grob, WholePictureIsTheHeadersAreaOfAnySize) {
     struct SizeCase {
         int width, height;
         int shownWidth, shownHeight;
     };
-    const SizeCase cases[] = {{300, 100, 300, 100}, {13, 1, 13, 1}, {640, 600, 640, 480}};
+    const SizeCase cases[] = {
+        {300, 100, 300, 100}, {13, 1, 13, 1}, {640, 600, 640, 600}, {1001, 3, 1001, 3}};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         TestPicture small = TestPicture::FromRows({"0123", "4567", "01"}, c.width, c.height, 2);
@@ -129,11 +130,11 @@ TEST_F(Pcx2Grob, UsageErrorsExit2WithTheUsage) {
         {"--area", "1,2,3,4,5", "A.PCX"},
         {"--area", "1,x,3,4", "A.PCX"},
         {"--area", "-1,0,3,4", "A.PCX"},
-        {"--area", "600,0,41,1", "A.PCX"},
-        {"--area", "0,470,1,11", "A.PCX"},
+        {"--area", "16384,0,1,1", "A.PCX"},
+        {"--area", "0,0,16385,1", "A.PCX"},
         {"--area", "0,0,0,5", "A.PCX"},
-        {"--frame", "510,0", "A.PCX"},
-        {"--frame", "0,417", "A.PCX"},
+        {"--frame", "0,16384", "A.PCX"},
+        {"--partial=yes", "A.PCX"},
         {"--frame", "0,0", "--area", "0,0,1,1", "A.PCX"},
         {"--output"},
         {"--output", "", "A.PCX"},
@@ -167,7 +168,7 @@ TEST_F(Pcx2Grob, UnreadablePicturesExit1AndSayWhy) {
         {dir.path() + "/nofolder/A.PCX", "path not found"},
         {dir.File("SHORT.PCX", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100)),
          "too short"},
-        {dir.File("PLANES5.PCX", planes5), "not a 16-colour PCX"},
+        {dir.File("PLANES5.PCX", planes5), "1 bit per pixel in 5 planes is not a PCX layout"},
     };
     for (const auto& [path, why] : cases) {
         SCOPED_TRACE(path);

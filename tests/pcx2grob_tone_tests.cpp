@@ -155,9 +155,8 @@ std::vector<std::string> PreviewShadeRows(const std::string& pngPath, int scale)
 
 // --- A grey ramp -----------------------------------------------------------------------------
 
-// Sixteen bands of 8 x 8 pixels, band n in colour n; the header gives colours 1..14 the greys
-// 17n, colours 0 and 15 are black and white. The header's entries 0 and 15 are white and black,
-// which the screen does not show.
+// Sixteen bands of 8 x 8 pixels, band n in colour n; the header gives colour n the grey 17n, so
+// colours 0 and 15 are black and white. A second file swaps entries 0 and 15: white and black.
 class Pcx2GrobTone : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -166,15 +165,16 @@ protected:
             for (int x = 0; x < 128; ++x) ramp.at(x, y) = static_cast<uint8_t>(x / 8);
         for (int n = 0; n < 16; ++n)
             for (int c = 0; c < 3; ++c) ramp.palette[n][c] = static_cast<uint8_t>(17 * n);
+        rampPath = dir.File("RAMP.PCX", EncodePcx(ramp));
         for (int c = 0; c < 3; ++c) {
             ramp.palette[0][c] = 255;
             ramp.palette[15][c] = 0;
         }
-        rampPath = dir.File("RAMP.PCX", EncodePcx(ramp));
+        swappedPath = dir.File("SWAPPED.PCX", EncodePcx(ramp));
     }
 
-    std::string Convert(std::vector<std::string> options) {
-        options.insert(options.end(), {"--output", "-", rampPath});
+    std::string Convert(std::vector<std::string> options, bool swapped = false) {
+        options.insert(options.end(), {"--output", "-", swapped ? swappedPath : rampPath});
         ConverterOutcome outcome = RunConverter(options);
         EXPECT_EQ(outcome.code, 0) << outcome.err;
         return outcome.out;
@@ -197,6 +197,7 @@ protected:
     TempDir dir;
     TestPicture ramp;
     std::string rampPath;
+    std::string swappedPath;
 };
 
 TEST_F(Pcx2GrobTone, RampGivesTheBandsOfEachRule) {
@@ -222,6 +223,9 @@ TEST_F(Pcx2GrobTone, RampGivesTheBandsOfEachRule) {
         std::string grob = Convert(c.options);
         EXPECT_EQ(Bands(c.grey ? GreyPixels(grob) : Bitmap(grob, -1)), c.bands);
     }
+    // Brightness takes the file's own colours 0 and 15; colour numbers stay colour numbers.
+    EXPECT_EQ(Bands(Bitmap(Convert({"--tone", "brightness"}, true), -1)), ".#######.......#");
+    EXPECT_EQ(Bands(Bitmap(Convert({}, true), -1)), "#...............");
 }
 
 TEST_F(Pcx2GrobTone, DitherMixesWithADensityThatFollowsTheBrightness) {

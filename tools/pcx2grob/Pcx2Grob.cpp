@@ -1,5 +1,6 @@
-// Pcx2Grob.cpp — the batch converter: loads a PCX picture onto the emulated screen with the
-// program's own loader and writes an area of it with the program's own GROB writer, no window.
+// Pcx2Grob.cpp — the batch converter: reads a PCX picture of any layout and size with the general
+// reader and writes an area of it with the program's own GROB writer, no window. The steps: read
+// the picture, choose the area, tone, bits, write.
 #include "tools/pcx2grob/Pcx2Grob.h"
 
 #include <cstdio>
@@ -9,8 +10,7 @@
 #include <vector>
 
 #include "main/GrobWriter.h"
-#include "main/ProgramState.h"
-#include "picture/PcxLoader.h"
+#include "picture/PcxPicture.h"
 #include "platform/Batch.h"
 #include "platform/ScreenServices.h"
 #include "tools/pcx2grob/Preview.h"
@@ -23,30 +23,30 @@
 
 namespace {
 
-constexpr int FrameWidth = 131;
-constexpr int FrameHeight = 64;
-
 constexpr const char* UsageText =
-    "usage: pcx2grob [--grey] [--area LEFT,TOP,WIDTH,HEIGHT | --frame LEFT,TOP]\n"
+    "usage: pcx2grob [--grey] [--area LEFT,TOP,WIDTH,HEIGHT | --frame LEFT,TOP] [--partial]\n"
     "                [--tone index|brightness [--threshold N] [--dither]]\n"
     "                [--preview FILE.png [--scale N]] [--output FILE | --no-output] PICTURE\n"
     "       pcx2grob --preview FILE.png [--scale N] [--grey] GROBFILE\n";
 
 constexpr const char* HelpText =
-    "Writes an area of a 16-colour PCX picture as an HP 48 GROB in the calculator's ASCII\n"
-    "transfer form.\n"
+    "Writes an area of a PCX picture as an HP 48 GROB in the calculator's ASCII transfer form.\n"
+    "Every PCX layout is read: 1 bit in 1 to 4 planes, 2 or 4 bits packed, 256 colours, 24-bit.\n"
     "\n"
     "  --grey                 a four-grey object (two bitmaps, double height) instead of a\n"
     "                         monochrome one\n"
     "  --area L,T,W,H         the area of W x H pixels whose top left pixel is L,T (default:\n"
-    "                         the whole picture, at most 640 x 480)\n"
+    "                         the whole picture); pixels past the picture count as colour 0\n"
     "  --frame L,T            the 131 x 64 area of the calculator's screen at L,T\n"
+    "  --partial              converts a picture cut short as far as it goes (the rest colour\n"
+    "                         0) instead of refusing it\n"
     "  --output FILE          the file to write (default: the picture's name with \".HP\" in\n"
     "                         the current folder; \"-\" is standard output)\n"
     "  --tone RULE            which pixels are set: \"index\" (default) by colour number, as the\n"
     "                         interactive program writes: colour 0 (four greys: 0 in both\n"
     "                         bitmaps, 1 in the first, 2 in the second); \"brightness\" by the\n"
     "                         brightness of each pixel's colour, for photos and shaded pictures\n"
+    "                         (the default for 24-bit pictures, which have no colour numbers)\n"
     "  --threshold N          with --tone brightness, 0..255 (default 128): darker pixels are\n"
     "                         set; for four greys it moves the three levels' limits together\n"
     "  --dither               with --tone brightness, ordered 4x4 dithering keeps the shades\n"
@@ -58,6 +58,10 @@ constexpr const char* HelpText =
     "  --help, --version      this text, the version\n"
     "\n"
     "Exit status: 0 written, 1 picture, GROB text or output failure, 2 usage error.\n";
+
+constexpr int AreaSideLimit = PcxSideLimit;  // largest width or height of an area
+constexpr int AreaStartLimit =
+    PcxSideLimit - 1;  // largest left or top: the last pixel of the largest picture
 
 struct Area {
     int left = 0;
@@ -72,6 +76,9 @@ struct Options {
     std::optional<std::string> output;
     std::string picture;
     ToneSettings tone;
+    bool toneGiven = false;  // --tone was given; otherwise the picture decides
+    bool toneTuned = false;  // --threshold or --dither was given
+    bool partial = false;
     std::optional<std::string> preview;
     int scale = DefaultPreviewScale;
     bool noOutput = false;
@@ -104,11 +111,13 @@ std::optional<std::vector<int>> ParseNumbers(std::string_view text, size_t count
     return numbers;
 }
 
-void CheckOnScreen(const Area& area, const std::string& option) {
-    if (area.width < 1 || area.height < 1)
-        throw UsageError{option + ": width and height must be at least 1"};
-    if (area.left + area.width > ScreenWidth || area.top + area.height > ScreenHeight)
-        throw UsageError{option + ": the area must lie inside 640x480"};
+void CheckArea(const Area& area, const std::string& option) {
+    if (area.width < 1 || area.height < 1 || area.width > AreaSideLimit ||
+        area.height > AreaSideLimit)
+        throw UsageError{option + ": width and height must be 1 to " +
+                         std::to_string(AreaSideLimit)};
+    if (area.left > AreaStartLimit || area.top > AreaStartLimit)
+        throw UsageError{option + ": left and top must be 0 to " + std::to_string(AreaStartLimit)};
 }
 
 // Parses the command line; nullopt when --help or --version was answered.
@@ -118,7 +127,6 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
     bool areaGiven = false;
     bool frameGiven = false;
     bool optionsEnded = false;
-    bool toneTuned = false;
     bool scaleGiven = false;
     for (int n = 1; n < argc; ++n) {
         std::string arg = argv[n];
@@ -157,13 +165,13 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
             auto numbers = ParseNumbers(takeValue(), 4);
             if (!numbers) throw UsageError{"--area wants LEFT,TOP,WIDTH,HEIGHT"};
             options.area = Area{(*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]};
-            CheckOnScreen(*options.area, "--area");
+            CheckArea(*options.area, "--area");
             areaGiven = true;
         } else if (arg == "--frame") {
             auto numbers = ParseNumbers(takeValue(), 2);
             if (!numbers) throw UsageError{"--frame wants LEFT,TOP"};
             options.area = Area{(*numbers)[0], (*numbers)[1], FrameWidth, FrameHeight};
-            CheckOnScreen(*options.area, "--frame");
+            CheckArea(*options.area, "--frame");
             frameGiven = true;
         } else if (arg == "--output" || arg == "-o") {
             options.output = takeValue();
@@ -173,15 +181,19 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
             if (rule != "index" && rule != "brightness")
                 throw UsageError{"--tone wants index or brightness"};
             options.tone.rule = rule == "index" ? ToneRule::Index : ToneRule::Brightness;
+            options.toneGiven = true;
         } else if (arg == "--threshold") {
             auto numbers = ParseNumbers(takeValue(), 1);
             if (!numbers || (*numbers)[0] > 255) throw UsageError{"--threshold wants 0..255"};
             options.tone.threshold = (*numbers)[0];
-            toneTuned = true;
+            options.toneTuned = true;
         } else if (arg == "--dither") {
             if (hasValue) throw UsageError{"--dither takes no value"};
             options.tone.dither = true;
-            toneTuned = true;
+            options.toneTuned = true;
+        } else if (arg == "--partial") {
+            if (hasValue) throw UsageError{"--partial takes no value"};
+            options.partial = true;
         } else if (arg == "--preview") {
             options.preview = takeValue();
             if (options.preview->empty()) throw UsageError{"--preview needs a file name"};
@@ -199,14 +211,15 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
         }
     }
     if (areaGiven && frameGiven) throw UsageError{"--area and --frame exclude each other"};
-    if (toneTuned && options.tone.rule != ToneRule::Brightness)
+    // Without --tone the picture decides, so a 24-bit picture may take them without it.
+    if (options.toneTuned && options.toneGiven && options.tone.rule != ToneRule::Brightness)
         throw UsageError{"--threshold and --dither go with --tone brightness"};
     if (scaleGiven && !options.preview) throw UsageError{"--scale goes with --preview"};
     if (options.noOutput && !options.preview) throw UsageError{"--no-output needs --preview"};
     if (options.noOutput && options.output)
         throw UsageError{"--no-output and --output exclude each other"};
     options.pictureOptionGiven = areaGiven || frameGiven || options.output || options.noOutput ||
-                                 toneTuned || options.tone.rule != ToneRule::Index;
+                                 options.toneTuned || options.toneGiven || options.partial;
     if (!pictureGiven) throw UsageError{"no picture given"};
     return options;
 }
@@ -231,10 +244,6 @@ std::string ReasonOfCode(int code) {
             return "too many open files";
         case IoCode::AccessDenied:
             return "access denied";
-        case IoCode::InvalidFormat:
-            return "not a 16-colour PCX picture of the supported shape";
-        case IoCode::ShortRead:
-            return "too short for a PCX picture";
         case IoCode::ShortWrite:
             return "disk full";
         case IoCode::DriveNotReady:
@@ -244,72 +253,133 @@ std::string ReasonOfCode(int code) {
     }
 }
 
-int16_t Word(const uint8_t* bytes, int offset) {
-    return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+// Reads the whole input file into `bytes`; false with `reason` saying why it cannot be read.
+bool ReadInputFile(const std::string& name, std::vector<uint8_t>& bytes, std::string& reason) {
+    BinaryFile file;
+    try {
+        OpenFileForReading(file, name);
+        CheckIo();
+        bytes.clear();
+        bytes.reserve(static_cast<std::size_t>(file.size));
+        uint8_t block[32768];
+        while (!FileAtEnd(file)) {
+            CheckIo();
+            const uint16_t count = ReadFileBytes(file, block, sizeof block);
+            CheckIo();
+            if (count == 0) break;
+            bytes.insert(bytes.end(), block, block + count);
+        }
+        CloseFile(file);
+        CheckIo();
+    } catch (const ProgramExit& exit) {
+        reason = ReasonOfCode(exit.code);
+        return false;
+    }
+    return true;
 }
 
-// The whole picture as its header gives it, shown from 0,0 and clipped to the screen. Read after
-// the loader accepted the file, so the header is there.
-Area WholePictureArea(const std::string& picture) {
-    BinaryFile file;
-    uint8_t header[128] = {};
-    OpenFileForReading(file, picture);
-    ReadFileBytes(file, header, sizeof header);
-    CloseFile(file);
-    TakeIoError();
-    int width = Word(header, 8) - Word(header, 4) + 1;
-    if (width < 1) width = 8 * Word(header, 66);  // no usable Xmin..Xmax: the plane line's width
-    int height = Word(header, 10) - Word(header, 6) + 1;
-    Area area;
-    area.width = width < ScreenWidth ? width : ScreenWidth;
-    area.height = height < ScreenHeight ? height : ScreenHeight;
-    return area;
+// Writes the GROB text to the file `name`, "-" for standard output; false with `reason`.
+bool WriteOutputFile(const std::string& name, const std::string& text, std::string& reason) {
+    TextFile file;
+    try {
+        CreateTextFile(file, name == "-" ? std::string() : name);
+        CheckIo();
+        WriteFileText(file, text);
+        CheckIo();
+        CloseTextFile(file);
+        CheckIo();
+    } catch (const ProgramExit& exit) {
+        std::fflush(stdout);
+        reason = ReasonOfCode(exit.code);
+        return false;
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+// The tone rule the picture takes: a 24-bit picture has no colour numbers to go by.
+std::optional<ToneSettings> ChooseTone(const Options& options, const PcxPicture& picture,
+                                       std::string& usage) {
+    ToneSettings tone = options.tone;
+    tone.grey = options.grey;
+    if (!options.toneGiven) tone.rule = picture.format.rgb ? ToneRule::Brightness : ToneRule::Index;
+    if (picture.format.rgb && tone.rule == ToneRule::Index) {
+        usage = "--tone index: " + options.picture +
+                " is a 24-bit picture, which has no colour numbers; use --tone brightness (its "
+                "default)";
+        return std::nullopt;
+    }
+    if (options.toneTuned && tone.rule != ToneRule::Brightness) {
+        usage = "--threshold and --dither go with --tone brightness";
+        return std::nullopt;
+    }
+    return tone;
+}
+
+// The GROB text of the area: the header line, "GROB " and the fields.
+std::string GrobText(const PictureTone& tone, const Area& area, bool grey) {
+    std::string text = std::string(GrobHeaderLine) + "\r\nGROB ";
+    WriteGrobFields(
+        area.width, area.height, grey,
+        [&](int row, uint8_t* colours) {
+            ToneRow(tone, area.left, area.top, area.width, row, colours);
+        },
+        [&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 int Convert(const Options& options) {
     StartBatchMachine();
-    int16_t driver = 0;
-    int16_t mode = 0;
-    DetectGraphics(driver, mode);
-    StartGraphics(driver, mode, "");
 
-    PcxFileName = options.picture;
-    try {
-        uint16_t code = LoadPcxPicture(PcxFileName);
-        if (code != IoCode::Ok) {
-            std::fprintf(stderr, "pcx2grob: cannot read %s: %s\n", PcxFileName.c_str(),
-                         ReasonOfCode(code).c_str());
-            return 1;
-        }
-    } catch (const ProgramExit& exit) {
-        std::fprintf(stderr, "pcx2grob: cannot read %s: %s\n", PcxFileName.c_str(),
-                     ReasonOfCode(exit.code).c_str());
+    // Read the picture.
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    PcxPicture picture;
+    if (!ReadInputFile(options.picture, bytes, reason) ||
+        !ReadPcxPicture(bytes.data(), bytes.size(), picture, reason)) {
+        std::fprintf(stderr, "pcx2grob: cannot read %s: %s\n", options.picture.c_str(),
+                     reason.c_str());
         return 1;
     }
+    bytes = {};
+    if (picture.truncatedLine >= 0 && !options.partial) {
+        std::fprintf(stderr,
+                     "pcx2grob: cannot read %s: %s; the file is cut short (--partial converts "
+                     "what there is)\n",
+                     options.picture.c_str(), PcxTruncationText(picture).c_str());
+        return 1;
+    }
+    if (picture.truncatedLine >= 0)
+        std::fprintf(stderr, "pcx2grob: warning: %s: %s; the rest is taken as colour 0\n",
+                     options.picture.c_str(), PcxTruncationText(picture).c_str());
 
-    Area area = options.area ? *options.area : WholePictureArea(PcxFileName);
-    std::string output = options.output ? *options.output : DefaultOutputName(PcxFileName);
-    CurrentSelection.anchorX = static_cast<int16_t>(area.left);
-    CurrentSelection.anchorY = static_cast<int16_t>(area.top);
-    CurrentSelection.cornerX = static_cast<int16_t>(area.left + area.width - 1);
-    CurrentSelection.cornerY = static_cast<int16_t>(area.top + area.height - 1);
-    FourGreyMode = options.grey;
-    ToneSettings tone = options.tone;
-    tone.grey = options.grey;
-    ApplyTone(tone, area.left, area.top, area.width, area.height);
-    GrobFileName = output == "-" ? std::string() : output;
-    try {
-        if (!options.noOutput) WriteGrobFile();
-    } catch (const ProgramExit& exit) {
-        std::fflush(stdout);
+    // Choose the area and the tone.
+    const Area area = options.area ? *options.area : Area{0, 0, picture.width, picture.height};
+    std::string usage;
+    const std::optional<ToneSettings> tone = ChooseTone(options, picture, usage);
+    if (!tone) {
+        std::fprintf(stderr, "pcx2grob: %s\n", usage.c_str());
+        std::fputs(UsageText, stderr);
+        return 2;
+    }
+    if (picture.format.paletteMissing && tone->rule == ToneRule::Brightness)
+        std::fprintf(stderr,
+                     "pcx2grob: warning: %s: the 256-colour palette at the end of the file is "
+                     "missing; colour numbers are taken as greys\n",
+                     options.picture.c_str());
+
+    // Tone and bits, then write.
+    const std::string text = GrobText(PrepareTone(*tone, picture), area, options.grey);
+    const std::string output =
+        options.output ? *options.output : DefaultOutputName(options.picture);
+    if (!options.noOutput && !WriteOutputFile(output, text, reason)) {
         std::fprintf(stderr, "pcx2grob: cannot write %s: %s\n",
-                     output == "-" ? "standard output" : output.c_str(),
-                     ReasonOfCode(exit.code).c_str());
+                     output == "-" ? "standard output" : output.c_str(), reason.c_str());
         return 1;
     }
-    std::fflush(stdout);
     std::string error;
-    if (options.preview && !PreviewSelection(options.scale, *options.preview, error)) {
+    if (options.preview &&
+        !WriteGrobPreview(text, options.grey, options.scale, *options.preview, error)) {
         std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
         return 1;
     }

@@ -1,11 +1,10 @@
-// Tone.cpp — brightness-based choice of set pixels: the shown colour's luminance, a threshold or
-// a Bayer 4x4 dither to two or four levels, written back as colour indices for the GROB writer.
+// Tone.cpp — the choice of set pixels: colour numbers as they are, or the colour's luminance by a
+// threshold or a Bayer 4x4 dither to two or four levels, as colour indices for the GROB writer.
 #include "tools/pcx2grob/Tone.h"
 
 #include <cstdint>
 
 #include "platform/Batch.h"
-#include "platform/ScreenServices.h"
 
 namespace {
 
@@ -24,13 +23,8 @@ constexpr uint8_t IndexOfLevel[4] = {0, 1, 2, 15};
 
 }  // namespace
 
-int ShownBrightness(int colourIndex) {
-    uint8_t rgb[3];
-    ShownColour(colourIndex & 0x0F, rgb);
-    const int red = rgb[0];
-    const int green = rgb[1];
-    const int blue = rgb[2];
-    return (299 * red + 587 * green + 114 * blue + 500) / 1000;
+int Brightness(const uint8_t rgb[3]) {
+    return (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000;
 }
 
 int ToneLevel(const ToneSettings& settings, int brightness, int x, int y) {
@@ -51,26 +45,41 @@ int ToneLevel(const ToneSettings& settings, int brightness, int x, int y) {
     return level > 3 ? 3 : level;
 }
 
-void ApplyTone(const ToneSettings& settings, int left, int top, int width, int height) {
-    if (settings.rule != ToneRule::Brightness) return;
-    // Only the part of the area that lies on the screen holds picture pixels.
-    if (left < 0) {
-        width += left;
-        left = 0;
-    }
-    if (top < 0) {
-        height += top;
-        top = 0;
-    }
-    if (left + width > ScreenWidth) width = ScreenWidth - left;
-    if (top + height > ScreenHeight) height = ScreenHeight - top;
-    int brightness[16];
-    for (int c = 0; c < 16; ++c) brightness[c] = ShownBrightness(c);
-    uint8_t row[ScreenWidth];
-    for (int j = 0; j < height; ++j) {
-        ReadPixelRow(left, top + j, width, row);
-        for (int i = 0; i < width; ++i)
-            WriteScreenPixel(left + i, top + j,
-                             IndexOfLevel[ToneLevel(settings, brightness[row[i] & 0x0F], i, j)]);
+PictureTone PrepareTone(const ToneSettings& settings, const PcxPicture& picture) {
+    PictureTone tone;
+    tone.settings = settings;
+    tone.picture = &picture;
+    if (!picture.format.rgb)
+        for (int n = 0; n < 256; ++n) {
+            uint8_t shown[3];
+            for (int c = 0; c < 3; ++c)
+                shown[c] = EightBitColour(static_cast<uint8_t>(picture.format.palette[n][c] >> 2));
+            tone.brightness[n] = Brightness(shown);
+        }
+    return tone;
+}
+
+void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uint8_t* colours) {
+    const PcxPicture& picture = *tone.picture;
+    const bool byIndex = tone.settings.rule == ToneRule::Index;
+    const int y = top + row;
+    const bool rowInside = y < picture.height;
+    const int pixelBytes = picture.format.rgb ? 3 : 1;
+    const uint8_t* pixels =
+        rowInside ? picture.pixels.data() + static_cast<std::size_t>(y) * picture.width * pixelBytes
+                  : nullptr;
+    for (int i = 0; i < width; ++i) {
+        const int x = left + i;
+        const bool inside = rowInside && x < picture.width;
+        if (byIndex) {
+            const uint8_t colour = inside ? pixels[x] : 0;
+            colours[i] = colour > 15 ? 15 : colour;
+            continue;
+        }
+        int brightness = 0;
+        if (inside)
+            brightness =
+                picture.format.rgb ? Brightness(pixels + 3 * x) : tone.brightness[pixels[x]];
+        colours[i] = IndexOfLevel[ToneLevel(tone.settings, brightness, i, row)];
     }
 }

@@ -1,6 +1,11 @@
-// Tone.h — choosing the GROB's set pixels by the brightness of their shown colours instead of
-// their colour numbers, by threshold or by ordered dithering, for photos and shaded pictures.
+// Tone.h — choosing the GROB's set pixels from a picture's pixels: by colour number, or by the
+// brightness of their colours, by threshold or by ordered dithering, for photos and shaded
+// pictures.
 #pragma once
+
+#include <cstdint>
+
+#include "picture/PcxPicture.h"
 
 // How the converter turns a picture's colours into the object's pixels.
 enum class ToneRule {
@@ -15,16 +20,26 @@ struct ToneSettings {
     bool grey = false;    // four levels (two bitmaps) instead of two
 };
 
-// Luminance 0..255 (Rec. 601 weights) of the colour that colour index 0..15 shows now, through
-// the palette map and the colour registers.
-int ShownBrightness(int colourIndex);
+// Luminance 0..255 (Rec. 601 weights) of an 8-bit red, green, blue colour.
+int Brightness(const uint8_t rgb[3]);
 
 // The grey level 0 (black) .. 3 (white) of four-grey output, or 0 (set) / 3 (clear) of monochrome
 // output, for a pixel of that brightness at column x, row y of the object.
 int ToneLevel(const ToneSettings& settings, int brightness, int x, int y);
 
-// Under ToneRule::Brightness, rewrites each pixel of the width x height area at left, top of the
-// graphics screen to the colour index that the GROB writer turns into the bits its brightness
-// asks for (set: 0; four greys: black 0, dark grey 1, light grey 2, white 15). Pixels of the area
-// off the screen are left alone. Does nothing under ToneRule::Index.
-void ApplyTone(const ToneSettings& settings, int left, int top, int width, int height);
+// What the tone step keeps of a picture: the rule, and the brightness of each colour number.
+struct PictureTone {
+    ToneSettings settings;
+    const PcxPicture* picture = nullptr;
+    int brightness[256] = {};  // palette colours as a VGA shows them (6 bits per component)
+};
+
+// Prepares the tone of `picture` (which must outlive it) under `settings`.
+PictureTone PrepareTone(const ToneSettings& settings, const PcxPicture& picture);
+
+// Fills colours[0..width-1] with the GROB writer's colour index of each pixel of row `row` of the
+// width-wide area whose top left pixel is left, top. Index rule: the picture's colour numbers (16
+// and up as 15, clear). Brightness rule: the index whose bits the pixel's brightness asks for
+// (set: 0; four greys: black 0, dark grey 1, light grey 2, white 15). A pixel outside the picture
+// is what the window program shows there: colour 0, black.
+void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uint8_t* colours);
