@@ -12,6 +12,7 @@
 #include "tests/support/ConverterRun.h"
 #include "tests/support/PcxLayouts.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 #include "tools/pcx2grob/Tone.h"
 
 namespace {
