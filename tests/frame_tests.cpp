@@ -11,6 +11,7 @@
 #include "platform/Batch.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
+#include "platform/screen/FrameScaler.h"
 #include "platform/screen/Render.h"
 #include "tests/support/ProgramRun.h"
 
@@ -267,3 +268,61 @@ TEST(DirtyRegion, TypedTextJoinsIntoOneRectangle) {
 }
 
 }  // namespace
+
+// The scaler against a plain per-pixel reference, whole and piece by piece, at window sizes with
+// bars at the sides, above and below, none, and smaller than the screen.
+TEST(FrameScaler, ScalesNearestPixelIntoTheLetterboxWholeOrInParts) {
+    const struct {
+        int width, height;
+        ScreenRect area;
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
+        {1000, 700, {33, 0, 966, 700}},     {500, 420, {0, 22, 500, 397}},
+        {1921, 1080, {240, 0, 1680, 1080}}, {333, 999, {0, 375, 333, 624}},
+    };
+    std::vector<unsigned char> frame(static_cast<std::size_t>(ScreenWidth) * ScreenHeight * 3);
+    for (std::size_t k = 0; k < frame.size(); ++k)
+        frame[k] = static_cast<unsigned char>((k * 7919) >> 3);
+    const PixelLayout layout{0, 8, 16, 0xFF000000u};
+    for (const auto& c : cases) {
+        const ScreenRect area = LetterboxArea(c.width, c.height);
+        EXPECT_TRUE(area.left == c.area.left && area.top == c.area.top &&
+                    area.right == c.area.right && area.bottom == c.area.bottom)
+            << c.width << "x" << c.height << ": " << area.left << "," << area.top << ","
+            << area.right << "," << area.bottom;
+        for (const int frameHeight : {400, 480}) {
+            std::vector<uint32_t> reference(static_cast<std::size_t>(c.width) * c.height);
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    uint32_t pixel = layout.fixedBits;
+                    if (x >= area.left && x < area.right && y >= area.top && y < area.bottom) {
+                        const long column = static_cast<long>(x - area.left) * ScreenWidth /
+                                            (area.right - area.left);
+                        const long row = static_cast<long>(y - area.top) * frameHeight /
+                                         (area.bottom - area.top);
+                        const unsigned char* rgb = &frame[(row * ScreenWidth + column) * 3];
+                        pixel |= rgb[0] | (rgb[1] << 8) | (static_cast<uint32_t>(rgb[2]) << 16);
+                    }
+                    reference[static_cast<std::size_t>(y) * c.width + x] = pixel;
+                }
+            }
+            std::vector<uint32_t> whole(reference.size(), 0x12345678u);
+            std::vector<uint32_t> parts(reference.size(), 0x12345678u);
+            const PixelTarget wholeTarget{whole.data(), c.width, c.height, c.width * 4, layout};
+            const PixelTarget partsTarget{parts.data(), c.width, c.height, c.width * 4, layout};
+            FillLetterboxBars(area, wholeTarget);
+            ScaleFrameRect(frame.data(), frameHeight, {0, 0, ScreenWidth, frameHeight}, area,
+                           wholeTarget);
+            FillLetterboxBars(area, partsTarget);
+            // Parts of odd sizes that tile the frame: each target pixel is written by one.
+            for (int top = 0; top < frameHeight; top += 37) {
+                for (int left = 0; left < ScreenWidth; left += 53) {
+                    ScaleFrameRect(frame.data(), frameHeight, {left, top, left + 53, top + 37},
+                                   area, partsTarget);
+                }
+            }
+            EXPECT_TRUE(whole == reference) << c.width << "x" << c.height << " of " << frameHeight;
+            EXPECT_TRUE(parts == reference) << c.width << "x" << c.height << " of " << frameHeight;
+        }
+    }
+}

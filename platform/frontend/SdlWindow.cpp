@@ -18,6 +18,7 @@
 #include "platform/Machine.h"
 #include "platform/frontend/SdlKeyMap.h"
 #include "platform/screen/CodePage437.h"
+#include "platform/screen/FrameScaler.h"
 #include "platform/screen/Render.h"
 
 namespace {
@@ -31,14 +32,10 @@ constexpr std::size_t MaxUnseenButtons = 8;
 class WindowFrontEnd : public FrontEnd {
 public:
     explicit WindowFrontEnd(const char* windowTitle)
-        : title(windowTitle),
-          versionAtOpen(Pc.screenVersion),
-          pixels(ScreenWidth * ScreenHeight * 3) {}
+        : title(windowTitle), versionAtOpen(Pc.screenVersion) {}
 
     ~WindowFrontEnd() override {
-        for (Frame& frame : frames) {
-            if (frame.texture != nullptr) SDL_DestroyTexture(frame.texture);
-        }
+        if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
     }
@@ -180,28 +177,32 @@ private:
         presentForced = true;
     }
 
+    // The size in pixels of what the window shows: its surface, or the renderer's output.
+    void OutputSize(int& width, int& height) const {
+        width = 0;
+        height = 0;
+        if (renderer != nullptr) {
+            SDL_GetRendererOutputSize(renderer, &width, &height);
+        } else if (window != nullptr) {
+            SDL_GetWindowSizeInPixels(window, &width, &height);
+        }
+    }
+
     // The 4:3 area of the output in which the screen is shown, centred, black bars around it.
     SDL_Rect ShownArea() const {
         int outputWidth = 0, outputHeight = 0;
-        SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-        SDL_Rect area{0, 0, outputWidth, outputHeight};
-        if (outputWidth * 3 > outputHeight * 4) {
-            area.w = outputHeight * 4 / 3;
-            area.x = (outputWidth - area.w) / 2;
-        } else {
-            area.h = outputWidth * 3 / 4;
-            area.y = (outputHeight - area.h) / 2;
-        }
-        return area;
+        OutputSize(outputWidth, outputHeight);
+        const ScreenRect area = LetterboxArea(outputWidth, outputHeight);
+        return {area.left, area.top, area.right - area.left, area.bottom - area.top};
     }
 
     // Window coordinates to the mouse driver's 640x480, clamped.
     void MoveMouse(int windowX, int windowY) {
         int column = pointerColumn, row = pointerRow;
-        if (renderer != nullptr) {
+        if (window != nullptr) {
             int windowWidth = 1, windowHeight = 1, outputWidth = 1, outputHeight = 1;
             SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-            SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+            OutputSize(outputWidth, outputHeight);
             SDL_Rect area = ShownArea();
             if (windowWidth > 0 && windowHeight > 0 && area.w > 0 && area.h > 0) {
                 long x = static_cast<long>(windowX) * outputWidth / windowWidth - area.x;
@@ -259,13 +260,26 @@ private:
                 ++scale;
             }
         }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-        if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
-        if (renderer == nullptr) {
+        // The window's own surface where it has one in 8-bit channels; else SDL's renderer.
+        if (window != nullptr && !SurfaceUsable(SDL_GetWindowSurface(window))) {
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+            renderer = SDL_CreateRenderer(window, -1, 0);
+            if (renderer != nullptr) {
+                texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+                                            SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight);
+            }
+            if (texture == nullptr) {
+                std::fprintf(stderr, "%s: cannot open a window: %s\n", title.c_str(),
+                             SDL_GetError());
+                openFailed = true;  // go on without a picture rather than fail on every poll
+                return false;
+            }
+        }
+        if (window == nullptr) {
             std::fprintf(stderr, "%s: cannot open a window: %s\n", title.c_str(), SDL_GetError());
-            openFailed = true;  // go on without a picture rather than fail on every poll
+            openFailed = true;
             return false;
         }
         SDL_ShowCursor(SDL_DISABLE);
@@ -273,55 +287,109 @@ private:
         return true;
     }
 
-    // The screen with the cursor shown and hidden are kept as two textures, so a blink that is
-    // the only change costs no rendering.
+    // A surface the scaler can write: 32-bit pixels of 8-bit red, green and blue.
+    static bool SurfaceUsable(const SDL_Surface* surface) {
+        if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
+        const SDL_PixelFormat& format = *surface->format;
+        return format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0;
+    }
+
+    static PixelTarget TargetOf(SDL_Surface* surface) {
+        PixelTarget target;
+        target.pixels = static_cast<uint32_t*>(surface->pixels);
+        target.width = surface->w;
+        target.height = surface->h;
+        target.pitch = surface->pitch;
+        target.layout.redShift = surface->format->Rshift;
+        target.layout.greenShift = surface->format->Gshift;
+        target.layout.blueShift = surface->format->Bshift;
+        target.layout.fixedBits = surface->format->Amask;
+        return target;
+    }
+
+    // Brings the kept frame up to date (only what changed) and shows it.
     void Present() {
-        bool blink = BlinkPhase();
-        Frame& frame = frames[blink ? 1 : 0];
-        if (!frame.current || frame.version != Pc.screenVersion) {
-            int width = 0, height = 0;
-            RenderScreen(pixels.data(), width, height, blink);
-            if (frame.texture == nullptr || width != frame.width || height != frame.height) {
-                if (frame.texture != nullptr) SDL_DestroyTexture(frame.texture);
-                frame.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
-                                                  SDL_TEXTUREACCESS_STREAMING, width, height);
-                frame.width = width;
-                frame.height = height;
-            }
-            if (frame.texture != nullptr)
-                SDL_UpdateTexture(frame.texture, nullptr, pixels.data(), width * 3);
-            frame.version = Pc.screenVersion;
-            frame.current = frame.texture != nullptr;
+        const bool blink = BlinkPhase();
+        const DirtyRegion changed = frame.Update(blink);
+        if (renderer != nullptr) {
+            PresentThroughRenderer(changed);
+        } else {
+            PresentThroughSurface(changed);
         }
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        if (frame.texture != nullptr) {
-            SDL_Rect area = ShownArea();
-            SDL_RenderCopy(renderer, frame.texture, nullptr, &area);
-        }
-        SDL_RenderPresent(renderer);
         ++presents;
         presentedVersion = Pc.screenVersion;
         presentedBlink = blink;
         presentForced = false;
     }
 
+    // Only the changed rectangles are scaled and sent; a new surface (after a resize or a change
+    // of full screen), an expose or a change of screen height redraws the whole window once.
+    void PresentThroughSurface(const DirtyRegion& changed) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (!SurfaceUsable(surface)) return;  // the next resize brings a new one
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        const PixelTarget target = TargetOf(surface);
+        const ScreenRect area = LetterboxArea(surface->w, surface->h);
+        const bool whole = presentForced || surface != shownSurface || surface->w != shownWidth ||
+                           surface->h != shownHeight || frame.Height() != shownFrameHeight;
+        if (whole) {
+            FillLetterboxBars(area, target);
+            ScaleFrameRect(frame.Pixels(), frame.Height(), {0, 0, ScreenWidth, frame.Height()},
+                           area, target);
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+            SDL_UpdateWindowSurface(window);
+        } else {
+            SDL_Rect sent[DirtyRegion::MaxRects + 1];
+            int count = 0;
+            for (int i = 0; i < changed.count; ++i) {
+                const ScreenRect written =
+                    ScaleFrameRect(frame.Pixels(), frame.Height(), changed.rects[i], area, target);
+                if (written.left < written.right && written.top < written.bottom) {
+                    sent[count++] = {written.left, written.top, written.right - written.left,
+                                     written.bottom - written.top};
+                }
+            }
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+            if (count > 0) SDL_UpdateWindowSurfaceRects(window, sent, count);
+        }
+        shownSurface = surface;
+        shownWidth = surface->w;
+        shownHeight = surface->h;
+        shownFrameHeight = frame.Height();
+    }
+
+    // Where the window has no surface: the changed lines go to a texture the renderer scales.
+    void PresentThroughRenderer(const DirtyRegion& changed) {
+        for (int i = 0; i < changed.count; ++i) {
+            const ScreenRect& r = changed.rects[i];
+            const SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+            SDL_UpdateTexture(texture, &rect,
+                              frame.Pixels() + (static_cast<std::size_t>(r.top) * ScreenWidth +
+                                                static_cast<std::size_t>(r.left)) *
+                                                   3,
+                              ScreenWidth * 3);
+        }
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        const SDL_Rect source{0, 0, ScreenWidth, frame.Height()};
+        const SDL_Rect area = ShownArea();
+        SDL_RenderCopy(renderer, texture, &source, &area);
+        SDL_RenderPresent(renderer);
+    }
+
     std::string title;
     uint64_t versionAtOpen;  // the screen as it was when the front end started
-    std::vector<unsigned char> pixels;
+    KeptFrame frame;         // what the window shows, unscaled
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    struct Frame {
-        SDL_Texture* texture = nullptr;
-        int width = 0;
-        int height = 0;
-        uint64_t version = 0;  // the screen version it shows
-        bool current = false;
-    };
-    Frame frames[2];  // cursor hidden, cursor shown
+    SDL_Renderer* renderer = nullptr;  // only where the window has no usable surface
+    SDL_Texture* texture = nullptr;
+    const SDL_Surface* shownSurface = nullptr;  // the surface, size and height last presented
+    int shownWidth = 0;
+    int shownHeight = 0;
+    int shownFrameHeight = 0;
     bool openFailed = false;
     bool fullScreen = false;
-    bool presentForced = false;  // the window was exposed or resized
+    bool presentForced = false;  // the window was exposed or resized: redraw all of it
     uint64_t presentedVersion = 0;
     bool presentedBlink = true;
     uint64_t lastPresentMs = 0;
@@ -342,6 +410,9 @@ private:
 }  // namespace
 
 FrontEnd* OpenWindowFrontEnd(const char* title) {
+    // The window's surface is sent to X11 as it is, not through a GL texture: no GL stack to load
+    // and only the changed rectangles to send.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "%s: cannot use the display: %s\n", title, SDL_GetError());
         return nullptr;
