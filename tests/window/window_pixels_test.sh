@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# window_pixels_test.sh BUILD_DIR — what the real window shows, captured from its own Xvfb, equals
+# the renderer's whole picture of the same screen scaled into the letterboxed area, pixel for
+# pixel, after a table of screen changes (typed text, scrolling, a browser's marker, a font load,
+# register 9 steps, a mode set, XOR crosshair moves, picture loads) at three window sizes: the
+# program's own, a larger one with bars at the sides and a smaller one with bars above and below.
+set -u
+
+build=${1:?usage: window_pixels_test.sh BUILD_DIR}
+probe=$build/tests/WindowProbe
+capture=$build/tests/CaptureWindow
+compare=$build/tests/CompareScaled
+scriptName=window_pixels_test
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb-lib.sh"
+
+for tool in "$probe" "$capture" "$compare"; do
+    [ -x "$tool" ] || fail "no $tool (build the test tools)"
+done
+
+StartXvfb
+
+log=$work/probe.log
+"$probe" "$log" 2>"$work/probe.err" &
+programPid=$!
+window=$(timeout 20 xdotool search --sync --name '^WindowProbe$' | head -n1)
+[ -n "$window" ] || fail "the probe's window did not appear"
+xdotool windowfocus --sync "$window" || fail "cannot focus the probe's window"
+
+checks=0
+# Has the probe save its whole render, then captures the window until it shows exactly that
+# (it presents within a frame or so; a resize takes a little longer).
+check() {
+    local what=$1 saves
+    saves=$(grep -c '^saved ' "$log")
+    xdotool key s
+    for _ in $(seq 100); do
+        [ "$(grep -c '^saved ' "$log")" -gt "$saves" ] && break
+        sleep 0.05
+    done
+    saves=$((saves + 1))
+    grep -q "^saved $saves\$" "$log" || fail "$what: the probe did not save its render"
+    for attempt in $(seq 20); do
+        sleep 0.1
+        "$capture" "$window" "$work/capture.ppm" || fail "$what: cannot capture the window"
+        if "$compare" "$work/capture.ppm" "$log-render-$saves-on.ppm" \
+            "$log-render-$saves-off.ppm" >"$work/compare.out" 2>&1; then
+            checks=$((checks + 1))
+            return 0
+        fi
+    done
+    fail "$what: the window does not show the render ($(tr '\n' ' ' <"$work/compare.out"))"
+}
+
+# Sets the window's size and waits until X has it; at the screen's corner, so all of it can be
+# captured.
+resize() {
+    xdotool windowmove --sync "$window" 0 0 2>/dev/null || xdotool windowmove "$window" 0 0
+    xdotool windowsize --sync "$window" "$1" "$2" 2>/dev/null || xdotool windowsize "$window" "$1" "$2"
+    for _ in $(seq 50); do
+        xdotool getwindowgeometry "$window" | grep -q "Geometry: $1x$2" && return 0
+        sleep 0.1
+    done
+    fail "the window did not take the size $1x$2"
+}
+
+# The text screen, at the program's own window size.
+xdotool getwindowgeometry "$window" | grep -q 'Geometry: 640x480' ||
+    fail "the probe's window is not 640x480 on a 1024x768 screen"
+check "the first text screen"
+xdotool type --delay 20 'hello world'
+check "typed text"
+xdotool key l
+check "thirty lines, scrolling"
+xdotool key --delay 20 m m m
+check "a browser's marker moved down"
+xdotool key f
+xdotool type --delay 20 'font'
+check "a font load and text in it"
+resize 1000 700
+check "a larger window"
+for step in 7 3 31 15; do
+    xdotool key r
+    xdotool type --delay 20 'row'
+    check "CRT register 9 at $step"
+done
+xdotool key m
+check "the marker again"
+
+# The graphics screen: mode set, the XOR crosshair following the mouse, picture loads.
+xdotool key g
+check "the graphics mode set"
+for place in "100 100" "101 102" "400 300" "950 650"; do
+    xdotool mousemove --window "$window" $place
+    sleep 0.1
+    check "the crosshair moved to $place"
+done
+xdotool key --delay 30 i i
+check "picture lines loaded"
+resize 500 420
+check "a smaller window"
+xdotool mousemove --window "$window" 250 200
+sleep 0.1
+check "the crosshair in the smaller window"
+xdotool key i
+check "picture lines in the smaller window"
+xdotool key t
+check "the text screen again"
+resize 640 480
+xdotool type --delay 20 'back'
+check "the program's own size again"
+
+xdotool key Escape
+for _ in $(seq 100); do
+    kill -0 "$programPid" 2>/dev/null || break
+    sleep 0.1
+done
+wait "$programPid" || fail "the probe ended with an error"
+programPid=""
+echo "window_pixels_test: $checks captures equal the scaled whole render"
