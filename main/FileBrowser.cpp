@@ -25,16 +25,6 @@ constexpr int DirectoryColour = 10;
 constexpr int DriveColour = 14;
 constexpr int MarkerColour = 7;
 
-constexpr uint8_t EnterKey = 13;
-constexpr uint8_t EscKey = 27;
-constexpr uint8_t PlusKey = 43;
-constexpr uint8_t HomeScan = 71;
-constexpr uint8_t UpScan = 72;
-constexpr uint8_t PgUpScan = 73;
-constexpr uint8_t EndScan = 79;
-constexpr uint8_t DownScan = 80;
-constexpr uint8_t PgDnScan = 81;
-
 // The browser's state, set afresh by each call of BrowsePcxFile.
 struct BrowserState {
     DirEntry heldEntry;                          // the record every search step fills
@@ -244,11 +234,11 @@ std::string BrowsePcxFile() {
         browser.markLine = browser.selLine;
         lastKey = ReadKeyCode();
         switch (lastKey) {
-            case EnterKey: {
+            case KeyCode::Enter: {
                 if (browser.selLine < 1 || browser.selLine > browser.lastLine) break;  // empty page
                 const DirEntry& entry = browser.entries[browser.selLine];
                 if (entry.attr == PcxFileAttr) {
-                    lastKey = EscKey;
+                    lastKey = KeyCode::Esc;
                     std::string dir = GetCurrentDir();
                     if (dir.empty() || dir.back() != '\\') dir += '\\';
                     chosenPath = (dir + entry.name).substr(0, MaxText);
@@ -258,31 +248,31 @@ std::string BrowsePcxFile() {
                 }
                 break;
             }
-            case PlusKey:
+            case KeyCode::Plus:
                 if (browser.lastLine == PageSize) {
                     ListNextPage();
                 } else {
                     ListFirstPage();
                 }
                 break;
-            case 0:
+            case KeyCode::ExtendedKey:
                 switch (ReadKeyCode()) {
-                    case UpScan:
+                    case KeyCode::Up:
                         if (browser.selLine > 1) --browser.selLine;
                         break;
-                    case DownScan:
+                    case KeyCode::Down:
                         if (browser.selLine < browser.lastLine) ++browser.selLine;
                         break;
-                    case HomeScan:
+                    case KeyCode::Home:
                         browser.selLine = 1;
                         break;
-                    case EndScan:
+                    case KeyCode::End:
                         browser.selLine = Larger(browser.lastLine, 1);
                         break;
-                    case PgUpScan:
+                    case KeyCode::PgUp:
                         browser.selLine = Larger(1, static_cast<int16_t>(browser.selLine - 5));
                         break;
-                    case PgDnScan:
+                    case KeyCode::PgDn:
                         browser.selLine = Larger(
                             Smaller(static_cast<int16_t>(browser.selLine + 5), browser.lastLine),
                             1);
@@ -294,7 +284,7 @@ std::string BrowsePcxFile() {
             default:
                 break;
         }
-    } while (lastKey != EscKey);
+    } while (lastKey != KeyCode::Esc);
 
     ChangeDir(startDir);
     CheckIo();

@@ -26,9 +26,6 @@ constexpr int PromptRight = 500;      // the status line and the prompt stand le
 constexpr int StatusTextX = 10;
 constexpr int PromptX = 300;
 constexpr int StatusTextY = 470;
-constexpr uint8_t EscKey = 27;
-constexpr uint8_t PlusKey = '+';
-constexpr uint8_t MinusKey = '-';
 constexpr uint8_t LowerCaseDistance = 32;  // "o" and "y" are their capitals + 32
 
 struct MouseState {
@@ -222,19 +219,21 @@ void SelectionLoop() {
         } else if (ConfirmSelection()) {
             EraseOutline();
             WriteGrobFile();
-            LastKey = EscKey;
+            LastKey = KeyCode::Esc;
         } else {
             EraseOutline();
         }
         ClearStatusArea();
 
         while (KeyWaiting()) LastKey = ReadKeyCode();
-        done = LastKey == EscKey;
+        done = LastKey == KeyCode::Esc;
         do {
             ReadMouse();
         } while (CurrentMouse.held);
 
-        const int step = LastKey == PlusKey ? OffsetStep : LastKey == MinusKey ? -OffsetStep : 0;
+        const int step = LastKey == KeyCode::Plus    ? OffsetStep
+                         : LastKey == KeyCode::Minus ? -OffsetStep
+                                                     : 0;
         CurrentMouse.verticalOffset = static_cast<int16_t>(
             std::clamp(CurrentMouse.verticalOffset + step, INT16_MIN, INT16_MAX));
     } while (!done);

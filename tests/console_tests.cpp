@@ -42,7 +42,7 @@ protected:
     static void KeyCodes(const std::vector<int>& codes) {
         for (int code : codes) {
             if (code == 0) {
-                KeyboardAddKey(0, 72);
+                KeyboardAddKey(KeyCode::ExtendedKey, KeyCode::Up);
             } else {
                 KeyboardAddKey(static_cast<uint8_t>(code), 0);
             }
@@ -169,7 +169,7 @@ TEST_F(ConsoleTest, DirectAndBiosOutputShowTheSame) {
 
 TEST_F(ConsoleTest, LineInputStopsAt126Characters) {
     Keys(std::string(130, 'x'));
-    KeyCodes({13});
+    KeyCodes({KeyCode::Enter});
     MoveTextCursor(1, 3);
     EXPECT_EQ(ReadTextLine(), std::string(126, 'x'));
     EXPECT_EQ(RowText(3), std::string(80, 'x'));
@@ -180,13 +180,13 @@ TEST_F(ConsoleTest, LineInputStopsAt126Characters) {
 TEST_F(ConsoleTest, LineInputEditsWithBackspaceAndEsc) {
     // Given typing with corrections, an Up key, Ctrl-A and Tab among the keys
     Keys("ab");
-    KeyCodes({8});
+    KeyCodes({KeyCode::Backspace});
     Keys("c");
-    KeyCodes({0, 1, 27});
+    KeyCodes({KeyCode::ExtendedKey, 1, KeyCode::Esc});
     Keys("xy");
-    KeyCodes({9, 8});
+    KeyCodes({KeyCode::Tab, KeyCode::Backspace});
     Keys("z");
-    KeyCodes({13});
+    KeyCodes({KeyCode::Enter});
     MoveTextCursor(5, 10);
     SetTextColour(12);
     // When the line is read
@@ -202,8 +202,9 @@ TEST_F(ConsoleTest, LineInputEditsWithBackspaceAndEsc) {
 
 TEST_F(ConsoleTest, LineInputEchoWrapsAndBackspaceCrossesTheWrap) {
     Keys("0123456789");
-    KeyCodes({8, 8, 8, 8, 8});
-    KeyCodes({13});
+    KeyCodes({KeyCode::Backspace, KeyCode::Backspace, KeyCode::Backspace, KeyCode::Backspace,
+              KeyCode::Backspace});
+    KeyCodes({KeyCode::Enter});
     MoveTextCursor(75, 3);
     EXPECT_EQ(ReadTextLine(), "01234");
     EXPECT_EQ(Row(3).substr(74), "01234 ");
@@ -213,9 +214,9 @@ TEST_F(ConsoleTest, LineInputEchoWrapsAndBackspaceCrossesTheWrap) {
 
 TEST_F(ConsoleTest, LineInputEscClearsAWrappedLine) {
     Keys("abcdefgh");
-    KeyCodes({27});
+    KeyCodes({KeyCode::Esc});
     Keys("Q");
-    KeyCodes({13});
+    KeyCodes({KeyCode::Enter});
     MoveTextCursor(77, 2);
     EXPECT_EQ(ReadTextLine(), "Q");
     EXPECT_EQ(Row(2).substr(76), "Q   ");
@@ -224,7 +225,7 @@ TEST_F(ConsoleTest, LineInputEscClearsAWrappedLine) {
 
 TEST_F(ConsoleTest, EnterOnRow25Scrolls) {
     Keys("hi");
-    KeyCodes({13});
+    KeyCodes({KeyCode::Enter});
     MoveTextCursor(1, 25);
     EXPECT_EQ(ReadTextLine(), "hi");
     EXPECT_EQ(RowText(24), "hi");
@@ -234,8 +235,8 @@ TEST_F(ConsoleTest, EnterOnRow25Scrolls) {
 
 TEST_F(ConsoleTest, BackspaceOnAnEmptyLineDoesNothing) {
     WriteText("> ");
-    KeyCodes({8, 8});
-    KeyCodes({13});
+    KeyCodes({KeyCode::Backspace, KeyCode::Backspace});
+    KeyCodes({KeyCode::Enter});
     EXPECT_EQ(ReadTextLine(), "");
     EXPECT_EQ(RowText(1), ">");
     Cursor(1, 2);
@@ -428,7 +429,7 @@ TEST_F(ConsoleTest, EveryVisibleChangeMarksTheScreen) {
         {"ReadTextLine",
          [] {
              KeyboardAddKey('k', 0);
-             KeyboardAddKey(13, 0);
+             KeyboardAddKey(KeyCode::Enter, 0);
              ReadTextLine();
          }},
     };
@@ -446,11 +447,11 @@ TEST_F(ConsoleTest, UpperCaseCharChangesOnlyLetters) {
 }
 
 TEST_F(ConsoleTest, KeyWithoutCharacterGivesZeroThenScanCode) {
-    KeyboardAddKey(0, 72);
+    KeyboardAddKey(KeyCode::ExtendedKey, KeyCode::Up);
     EXPECT_TRUE(KeyWaiting());
     EXPECT_EQ(ReadKeyCode(), 0);
     EXPECT_TRUE(KeyWaiting());
-    EXPECT_EQ(ReadKeyCode(), 72);
+    EXPECT_EQ(ReadKeyCode(), KeyCode::Up);
     EXPECT_FALSE(KeyWaiting());
 }
 

@@ -45,8 +45,8 @@ TEST_F(ScriptTest, AskedKeysWaitForABlockingRead) {
 }
 
 TEST_F(ScriptTest, NowKeysArriveAtTheNextPollOfAnyKind) {
-    script.KeyNow(27);
-    script.ExtendedKeyNow(72);
+    script.KeyNow(KeyCode::Esc);
+    script.ExtendedKeyNow(KeyCode::Up);
     std::vector<int> codes;
     RunResult result = RunScripted(script, [&] {
         uint16_t buttons;

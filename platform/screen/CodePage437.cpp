@@ -106,14 +106,3 @@ bool DecodeUtf8(std::string_view text, std::size_t& position, char32_t& unicode)
     position += length;
     return true;
 }
-
-std::string Utf8ToCp437(std::string_view text, char replacement) {
-    std::string out;
-    std::size_t position = 0;
-    char32_t unicode = 0;
-    while (DecodeUtf8(text, position, unicode)) {
-        uint8_t code = 0;
-        out += UnicodeToCp437(unicode, code) ? static_cast<char>(code) : replacement;
-    }
-    return out;
-}

@@ -58,6 +58,3 @@ void AppendUtf8(std::string& out, char32_t unicode);
 // Decodes the UTF-8 character at `position` and moves past it. A malformed or truncated sequence
 // gives U+FFFD and moves one byte on. False at the end of the text.
 bool DecodeUtf8(std::string_view text, std::size_t& position, char32_t& unicode);
-
-// UTF-8 text as code page 437; characters without a code become `replacement`.
-std::string Utf8ToCp437(std::string_view text, char replacement = '?');

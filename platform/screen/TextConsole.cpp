@@ -197,17 +197,17 @@ std::string ReadTextLine(CodeLocation where) {
     std::string line;
     while (true) {
         uint8_t code = ReadKeyCode();
-        if (code == 0) {
+        if (code == KeyCode::ExtendedKey) {
             ReadKeyCode();  // the scan code of a key without a character
             continue;
         }
-        if (code == 13) break;
-        if (code == 8) {
+        if (code == KeyCode::Enter) break;
+        if (code == KeyCode::Backspace) {
             if (!line.empty()) {
                 line.pop_back();
                 EraseLastEcho();
             }
-        } else if (code == 27) {
+        } else if (code == KeyCode::Esc) {
             for (; !line.empty(); line.pop_back()) EraseLastEcho();
         } else if (code >= 32 && static_cast<int>(line.size()) < LineInputLimit) {
             line += static_cast<char>(code);

@@ -23,7 +23,6 @@ const std::string NotFoundAfter = " ou erreur de lecture";
 const std::string NotFoundBefore = "Can't find the file : ";
 const std::string NotFoundAfter = " or Read/Write error";
 #endif
-constexpr uint8_t Esc = 27;
 constexpr int PictureRows = 460;  // the selection loop leaves rows 460..479 black
 
 // The graphics screen as StartGraphics leaves it: planes cleared, default palette.
@@ -108,7 +107,7 @@ RunResult RunOnPicture(const TempDir& folder, const std::string& name, bool show
     script.TypeLine(name);
     script.TypeLine("");
     script.Key('n');
-    if (shows) script.KeyNow(Esc);
+    if (shows) script.KeyNow(KeyCode::Esc);
     return RunProgram(script);
 }
 

@@ -19,16 +19,16 @@
 namespace {
 
 // Keys as the script types them: extended keys carry 0x100 with their scan code.
-constexpr int Enter = 13;
-constexpr int Esc = 27;
-constexpr int Plus = '+';
-constexpr int Home = 0x100 | 71;
-constexpr int Up = 0x100 | 72;
-constexpr int PgUp = 0x100 | 73;
-constexpr int Left = 0x100 | 75;
-constexpr int End = 0x100 | 79;
-constexpr int Down = 0x100 | 80;
-constexpr int PgDn = 0x100 | 81;
+constexpr int Enter = KeyCode::Enter;
+constexpr int Esc = KeyCode::Esc;
+constexpr int Plus = KeyCode::Plus;
+constexpr int Home = 0x100 | KeyCode::Home;
+constexpr int Up = 0x100 | KeyCode::Up;
+constexpr int PgUp = 0x100 | KeyCode::PgUp;
+constexpr int Left = 0x100 | KeyCode::Left;
+constexpr int End = 0x100 | KeyCode::End;
+constexpr int Down = 0x100 | KeyCode::Down;
+constexpr int PgDn = 0x100 | KeyCode::PgDn;
 
 // The text screen as it was at one moment.
 struct Snapshot {

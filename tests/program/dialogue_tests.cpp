@@ -33,9 +33,6 @@ const std::string StatusLine = "x -> 131  y-> 64  Size: 2 Ko";
 const std::string ConfirmPrompt = "Are you sure ?";
 constexpr char YesKey = 'y';
 #endif
-constexpr uint8_t Enter = 13;
-constexpr uint8_t Esc = 27;
-constexpr uint8_t UpKey = 72;
 
 class DialogueTest : public ::testing::Test {
 protected:
@@ -53,8 +50,8 @@ protected:
 
 TEST_F(DialogueTest, EnterAloneOpensTheBrowserAndEscThereBringsBackTheTitleWithoutZoom) {
     UseFolderAsDriveC(folder);
-    script.Key(Enter);  // first prompt: Enter alone
-    script.Key(Esc);    // browser: leave without a choice
+    script.Key(KeyCode::Enter);  // first prompt: Enter alone
+    script.Key(KeyCode::Esc);    // browser: leave without a choice
     script.TypeLine("NOPE");
     script.TypeLine("");
     script.Key('n');
@@ -80,11 +77,11 @@ TEST_F(DialogueTest, EnterAloneOpensTheBrowserAndEscThereBringsBackTheTitleWitho
 TEST_F(DialogueTest, NameChosenInTheBrowserStandsBehindThePromptAndGivesTheDefaultOutputName) {
     folder.File("PICS/CAT.PCX", WhitePictureWithBlackAt({{0, 0}}));
     UseFolderAsDriveC(folder, "PICS");
-    script.Key(Enter);  // first prompt: Enter alone
-    script.Key(Enter);  // browser: the marker stands on CAT.PCX, the only picture
+    script.Key(KeyCode::Enter);  // first prompt: Enter alone
+    script.Key(KeyCode::Enter);  // browser: the marker stands on CAT.PCX, the only picture
     script.TypeLine("");
     script.Key('n');
-    script.KeyNow(Esc);  // leaves the selection loop
+    script.KeyNow(KeyCode::Esc);  // leaves the selection loop
 
     RunResult result = RunProgram(script);
 
@@ -115,8 +112,8 @@ TEST_F(DialogueTest, BrowsedNameCutAtItsDotStaysWithinTheNameLimitWhenExtended) 
     UseFolderAsDriveC(folder, dosDir);
     const std::string cutName = "C:\\" + dosDir + "\\CATS";
     ASSERT_EQ(cutName.size(), 255u);
-    script.Key(Enter);  // first prompt: Enter alone
-    script.Key(Enter);  // browser: the only picture
+    script.Key(KeyCode::Enter);  // first prompt: Enter alone
+    script.Key(KeyCode::Enter);  // browser: the only picture
     script.TypeLine("");
     script.Key('n');
 
@@ -159,7 +156,7 @@ TEST_F(DialogueTest, NamesGetTheirExtensionAndTheDefaultOutputNameOnlyWhereTheyL
         run.TypeLine(c.typedPicture);
         run.TypeLine(c.typedGrob);
         run.Key('n');
-        if (c.loads) run.KeyNow(Esc);
+        if (c.loads) run.KeyNow(KeyCode::Esc);
 
         RunResult result = RunProgram(run);
 
@@ -240,15 +237,15 @@ TEST_F(DialogueTest, CursorKeyAtTheFourGreyQuestionMeansMonochromeAndLeavesItsSc
     UseFolderAsDriveC(folder);
     script.TypeLine("CAT");
     script.TypeLine("");
-    script.ExtendedKey(UpKey);
-    script.KeyNow(Esc);
+    script.ExtendedKey(KeyCode::Up);
+    script.KeyNow(KeyCode::Esc);
 
     RunResult result = RunProgram(script);
 
     ASSERT_FALSE(result.stuck) << result.why;
     EXPECT_FALSE(FourGreyMode);
     ASSERT_TRUE(script.sawGraphicsPoll);
-    EXPECT_EQ(script.keysAtFirstGraphicsPoll, std::deque<uint8_t>{UpKey});
+    EXPECT_EQ(script.keysAtFirstGraphicsPoll, std::deque<uint8_t>{KeyCode::Up});
     EXPECT_EQ(ReadHostFile(folder.path() + "/CAT.HP"), "") << "nothing confirmed, nothing written";
     EXPECT_EQ(result.exitCode, 0);
 }

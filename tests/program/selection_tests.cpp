@@ -22,7 +22,6 @@ constexpr uint8_t YesKey = French ? 'O' : 'Y';
 constexpr uint8_t OtherBuildYesKey = French ? 'Y' : 'O';
 const std::string SizeLabel = French ? "  taille: " : "  Size: ";
 const std::string PromptText = French ? "Confirmez vous ?" : "Are you sure ?";
-constexpr uint8_t Esc = 27;
 constexpr int PictureRows = 460;  // rows 460..479 are the status area
 
 using Screen = std::vector<uint8_t>;  // 640 x 480 colour indices, row by row
@@ -310,7 +309,7 @@ TEST_F(SelectionTest, EscDuringADragOrAFrameMoveEndsWithoutPromptOrFile) {
         script.Mouse(0, 10, 10);
         script.Mouse(button, 10, 10);
         script.Mouse(button, 40, 40);
-        script.KeyNow(Esc);
+        script.KeyNow(KeyCode::Esc);
         script.Mouse(0, 40, 40);
         Run();
         EXPECT_TRUE(script.atPrompt.empty());
@@ -344,7 +343,7 @@ TEST_F(SelectionTest, AnyOtherKeyAtThePromptDeclinesAndTheLoopGoesOn) {
         {"the other build's yes key", OtherBuildYesKey, 0},
         {"the other build's yes key in lower case", static_cast<uint8_t>(OtherBuildYesKey + 32), 0},
         {"n", 'n', 0},
-        {"Esc", Esc, 0},
+        {"Esc", KeyCode::Esc, 0},
         {"Up", 0, 72},
     };
     for (const Case& c : cases) {
@@ -379,14 +378,14 @@ TEST_F(SelectionTest, PlusThreeTimesMovesThePointerThirtyRowsDown) {
     // Given "+" pressed at the crosshair in three steps
     script.Mouse(0, 100, 100);
     for (int k = 0; k < 3; ++k) {
-        script.KeyNow('+');
+        script.KeyNow(KeyCode::Plus);
         script.Still(0, 100, 100);
     }
     // When a frame is picked at driver row 100 and declined
     script.Mouse(2, 100, 100);
     script.Mouse(0, 100, 100);
     script.Key('n');
-    script.KeyNow(Esc);
+    script.KeyNow(KeyCode::Esc);
     Run();
     // Then it stood at screen row 130
     ASSERT_EQ(script.atPrompt.size(), 1u);
@@ -398,7 +397,7 @@ TEST_F(SelectionTest, PlusThreeTimesMovesThePointerThirtyRowsDown) {
 TEST_F(SelectionTest, MinusNeverLetsAPickReachAboveTheScreen) {
     // Given "-" once, so that driver rows 0..9 would lie above the screen
     script.Mouse(0, 10, 5);
-    script.KeyNow('-');
+    script.KeyNow(KeyCode::Minus);
     script.Still(0, 10, 5);
     // When a drag starts at driver row 5 and ends at row 30
     script.Mouse(1, 10, 5);
@@ -418,8 +417,8 @@ TEST_F(SelectionTest, KeyTypedAheadOfTheAnswerTakesThePlaceOfEsc) {
     script.Mouse(1, 5, 5);
     script.Mouse(0, 5, 5);
     script.Key(YesKey);
-    script.KeyNow('-');
-    script.KeyNow('+');
+    script.KeyNow(KeyCode::Minus);
+    script.KeyNow(KeyCode::Plus);
     // When the loop goes on and a second drag is confirmed
     script.Still(0, 5, 5, 2);
     script.Mouse(1, 30, 40);
@@ -441,7 +440,7 @@ TEST_F(SelectionTest, CrosshairSpansThePictureAreaOnly) {
     script.Mouse(0, 200, 300);
     script.Mouse(0, 200, 300);
     script.snapshotPoll = 2;
-    script.KeyNow(Esc);
+    script.KeyNow(KeyCode::Esc);
     Run();
     // Then its column runs over rows 0..459, its row over columns 0..639, the crossing pixel is
     // the picture's own (covered twice), and nothing is left of the first place
@@ -464,8 +463,8 @@ TEST_F(SelectionTest, NothingIsRedrawnWhileThePointerStandsStill) {
     script.Mouse(1, 150, 150);     // poll 6: the outline moves
     script.Still(1, 150, 150, 4);  // polls 7-10: standing still
     script.Mouse(0, 150, 150);     // poll 11: released
-    script.Key(Esc);               // declined
-    script.KeyNow(Esc);            // ends the loop
+    script.Key(KeyCode::Esc);      // declined
+    script.KeyNow(KeyCode::Esc);   // ends the loop
     Run();
     const std::vector<uint64_t>& v = script.versionAtMousePoll;
     ASSERT_GE(v.size(), 12u);

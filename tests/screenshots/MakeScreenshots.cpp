@@ -65,18 +65,18 @@ TEST(Screenshots, TitleBrowserDialogueAndFrameOnTheSample) {
     script.atWait = {{0, "title"}, {2, "browser"}, {4, "dialogue"}, {5, "frame"}};
 
     // When the user browses to SAMPLE.PCX, takes the default output name and moves the frame
-    script.Key(13);          // wait 0: the title; Enter alone opens the browser
-    script.ExtendedKey(80);  // wait 1: Down to the second picture
-    script.Key(13);          // wait 2: the browser, marker on SAMPLE.PCX
-    script.TypeLine("");     // wait 3: default output name
-    script.Key('n');         // wait 4: the whole dialogue
+    script.Key(KeyCode::Enter);         // wait 0: the title; Enter alone opens the browser
+    script.ExtendedKey(KeyCode::Down);  // wait 1: Down to the second picture
+    script.Key(KeyCode::Enter);         // wait 2: the browser, marker on SAMPLE.PCX
+    script.TypeLine("");                // wait 3: default output name
+    script.Key('n');                    // wait 4: the whole dialogue
     script.Mouse(0, 180, 150);
     script.Mouse(2, 180, 150);
     script.Mouse(2, 220, 180);
     script.Mouse(2, 250, 200);
     script.Mouse(0, 250, 200);
     script.Key('n');  // wait 5: the frame with its status line and the prompt
-    script.KeyNow(27);
+    script.KeyNow(KeyCode::Esc);
 
     RunResult result = RunProgram(script);
 
