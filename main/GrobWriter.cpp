@@ -121,10 +121,6 @@ void WriteBitmap(int width, int height, const GrobRowSource& rows, uint32_t setM
 
 }  // namespace
 
-std::string HexDigit(int value) {
-    return std::string(1, HexDigits[value & 0x0F]);
-}
-
 void WriteGrobFields(int width, int height, bool grey, const GrobRowSource& rows,
                      const GrobTextSink& sink) {
     WriteSizeFields(sink, width, grey ? 2 * height : height);
@@ -136,16 +132,6 @@ void WriteGrobFields(int width, int height, bool grey, const GrobRowSource& rows
     WriteBitmap(width, height, rows, SecondGreySet, sink);
 }
 
-void WriteMonoGrob(TextFile& file) {
-    const GrobArea area = AreaOfSelection();
-    WriteGrobFields(area.width, area.height, false, ScreenRows(area), FileSink(file));
-}
-
-void WriteGreyGrob(TextFile& file) {
-    const GrobArea area = AreaOfSelection();
-    WriteGrobFields(area.width, area.height, true, ScreenRows(area), FileSink(file));
-}
-
 void WriteGrobFile() {
     TextFile file;
     CreateTextFile(file, GrobFileName);
@@ -154,10 +140,8 @@ void WriteGrobFile() {
     WriteFileLineEnd(file);
     CheckIo();
     WriteChecked(file, "GROB ");
-    if (FourGreyMode)
-        WriteGreyGrob(file);
-    else
-        WriteMonoGrob(file);
+    const GrobArea area = AreaOfSelection();
+    WriteGrobFields(area.width, area.height, FourGreyMode, ScreenRows(area), FileSink(file));
     CloseTextFile(file);
     CheckIo();
 }

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-struct TextFile;
-
 // The calculator's screen, the size of the movable frame.
 constexpr int FrameWidth = 131;
 constexpr int FrameHeight = 64;
@@ -28,16 +26,8 @@ using GrobTextSink = std::function<void(std::string_view piece)>;
 // standard I/O failure report.
 void WriteGrobFile();
 
-// Fields width, height and pixel data of a monochrome (colour 0 set) object.
-void WriteMonoGrob(TextFile& file);
-
-// Fields width, 2 x height and the two bitmaps (colours 0 and 1 set, then 0 and 2 set).
-void WriteGreyGrob(TextFile& file);
-
 // Fields width, height (2 x height for four greys) and pixel data of a width x height object
-// whose rows come from `rows`, sent to `sink` in pieces of whole rows.
+// whose rows come from `rows`, sent to `sink` in pieces of whole rows. Monochrome: colour 0 set;
+// four greys: the bitmap of colours 0 and 1 set, then the bitmap of colours 0 and 2 set.
 void WriteGrobFields(int width, int height, bool grey, const GrobRowSource& rows,
                      const GrobTextSink& sink);
-
-// "0".."9", "A".."F" for 0..15.
-std::string HexDigit(int value);

@@ -143,12 +143,6 @@ TEST_F(GrobWriter, ReplacesAnExistingFile) {
     EXPECT_EQ(ReadHostFile(GrobFileName), Header + "1 1 10");
 }
 
-TEST_F(GrobWriter, HexDigits) {
-    std::string all;
-    for (int value = 0; value < 16; ++value) all += HexDigit(value);
-    EXPECT_EQ(all, "0123456789ABCDEF");
-}
-
 // The row read the writer takes its pixels from gives what ReadPixel gives, on and off the screen.
 TEST_F(GrobWriter, RowReadAgreesWithThePixelRead) {
     std::mt19937 random(3);

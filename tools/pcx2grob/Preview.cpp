@@ -201,17 +201,25 @@ bool RenderGrobPreview(const GrobObject& object, bool grey, int scale, std::vect
     return true;
 }
 
-bool WriteGrobPreview(std::string_view grobText, bool grey, int scale, const std::string& pngPath,
-                      std::string& error) {
-    GrobObject object;
-    if (!ParseGrobText(grobText, object, error)) return false;
+bool WriteObjectPreview(const GrobObject& object, bool grey, int scale, const std::string& pngPath,
+                        const std::string& source, std::string& error) {
     std::vector<uint8_t> rgb;
     int width = 0;
     int height = 0;
-    if (!RenderGrobPreview(object, grey, scale, rgb, width, height, error)) return false;
+    if (!RenderGrobPreview(object, grey, scale, rgb, width, height, error)) {
+        if (!source.empty()) error = source + ": " + error;
+        return false;
+    }
     if (!WritePngFile(pngPath.c_str(), rgb.data(), width, height)) {
         error = "cannot write the preview " + pngPath;
         return false;
     }
     return true;
+}
+
+bool WriteGrobPreview(std::string_view grobText, bool grey, int scale, const std::string& pngPath,
+                      std::string& error) {
+    GrobObject object;
+    return ParseGrobText(grobText, object, error) &&
+           WriteObjectPreview(object, grey, scale, pngPath, "", error);
 }

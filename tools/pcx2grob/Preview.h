@@ -49,6 +49,12 @@ bool ParseGrobText(std::string_view text, GrobObject& object, std::string& error
 bool RenderGrobPreview(const GrobObject& object, bool grey, int scale, std::vector<uint8_t>& rgb,
                        int& width, int& height, std::string& error);
 
+// Renders the object and writes the PNG file `pngPath`. False with `error`: what the rendering
+// refuses (preceded by "SOURCE: " when `source` is not empty), or that the file could not be
+// written.
+bool WriteObjectPreview(const GrobObject& object, bool grey, int scale, const std::string& pngPath,
+                        const std::string& source, std::string& error);
+
 // Parses the GROB text, renders it and writes the PNG file `pngPath`; false with `error` naming
 // what is wrong with the text or that the file could not be written.
 bool WriteGrobPreview(std::string_view grobText, bool grey, int scale, const std::string& pngPath,

@@ -1,18 +1,11 @@
-// PreviewSteps.cpp — previews made from GROB text: the writer's own output, written once more to
-// a temporary file, or a file given by the user.
+// PreviewSteps.cpp — the preview of a GROB file given by the user, in the ASCII or the binary
+// transfer form.
 #include "tools/pcx2grob/PreviewSteps.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
-#include "main/GrobWriter.h"
-#include "main/ProgramState.h"
-#include "platform/ScreenServices.h"
-#include "platform/screen/PngWriter.h"
 #include "tools/pcx2grob/GrobBinary.h"
 #include "tools/pcx2grob/Preview.h"
 
@@ -42,17 +35,6 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
     return true;
 }
 
-// A new empty temporary file; its path, or empty when none could be made.
-std::string MakeTemporaryFile() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                          "/pcx2grob-preview-XXXXXX";
-    const int handle = mkstemp(pattern.data());
-    if (handle < 0) return {};
-    close(handle);
-    return pattern;
-}
-
 }  // namespace
 
 bool IsGrobTextFile(const std::string& path) {
@@ -61,30 +43,6 @@ bool IsGrobTextFile(const std::string& path) {
     file.read(start, sizeof start);
     const std::string_view begin(start, static_cast<std::size_t>(file.gcount()));
     return StartsAsGrobText(begin) || StartsAsBinaryGrob(begin);
-}
-
-bool PreviewSelection(int scale, const std::string& pngPath, std::string& error) {
-    const std::string temporary = MakeTemporaryFile();
-    if (temporary.empty()) {
-        error = "cannot make a temporary file for the preview";
-        return false;
-    }
-    const std::string outputName = GrobFileName;
-    GrobFileName = temporary;
-    bool written = true;
-    try {
-        WriteGrobFile();
-    } catch (const ProgramExit& exit) {
-        error = "cannot write the temporary file " + temporary + " (I/O error " +
-                std::to_string(exit.code) + ")";
-        TakeIoError();
-        written = false;
-    }
-    GrobFileName = outputName;
-    std::string text;
-    const bool read = written && ReadWholeFile(temporary, text, error);
-    std::remove(temporary.c_str());
-    return read && WriteGrobPreview(text, FourGreyMode, scale, pngPath, error);
 }
 
 bool PreviewGrobFile(const std::string& grobPath, bool grey, int scale, const std::string& pngPath,
@@ -96,16 +54,5 @@ bool PreviewGrobFile(const std::string& grobPath, bool grey, int scale, const st
         error = grobPath + ": " + error;
         return false;
     }
-    std::vector<uint8_t> rgb;
-    int width = 0;
-    int height = 0;
-    if (!RenderGrobPreview(object, grey, scale, rgb, width, height, error)) {
-        error = grobPath + ": " + error;
-        return false;
-    }
-    if (!WritePngFile(pngPath.c_str(), rgb.data(), width, height)) {
-        error = "cannot write the preview " + pngPath;
-        return false;
-    }
-    return true;
+    return WriteObjectPreview(object, grey, scale, pngPath, grobPath, error);
 }
