@@ -125,7 +125,17 @@ TEST_F(Pcx2Grob, WholePictureIsTheHeadersAreaOfAnySize) {
 TEST_F(Pcx2Grob, UsageErrorsExit2WithTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {},
-        {"A.PCX", "B.PCX"},
+        {"-o", "X.HP", "A.PCX", "B.PCX"},
+        {"--preview", "X.png", "A.PCX", "B.PCX"},
+        {"--output", "X.HP", "--output-dir", ".", "A.PCX"},
+        {"--no-output", "--preview", "X.png", "--output-dir", ".", "A.PCX"},
+        {"--fit", "131", "A.PCX"},
+        {"--fit", "0x64", "A.PCX"},
+        {"--fit", "131x64x2", "A.PCX"},
+        {"--fit", "16385x1", "A.PCX"},
+        {"--dither=floyd", "--tone", "brightness", "A.PCX"},
+        {"--dither=atkinson", "--tone", "index", "A.PCX"},
+        {"--binary=yes", "A.PCX"},
         {"--area", "1,2,3", "A.PCX"},
         {"--area", "1,2,3,4,5", "A.PCX"},
         {"--area", "1,x,3,4", "A.PCX"},

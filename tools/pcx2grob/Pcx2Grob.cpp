@@ -1,10 +1,17 @@
-// Pcx2Grob.cpp — the batch converter: reads a PCX picture of any layout and size with the general
-// reader and writes an area of it with the program's own GROB writer, no window. The steps: read
-// the picture, choose the area, tone, bits, write.
+// Pcx2Grob.cpp — the batch converter: reads PCX or PNG pictures of any layout and size and writes
+// an area of each with the program's own GROB writer, no window. The steps for each picture: read
+// it, choose the area, (fit it to the screen,) tone, bits, write in the ASCII or binary form.
 #include "tools/pcx2grob/Pcx2Grob.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +20,10 @@
 #include "picture/PcxPicture.h"
 #include "platform/Batch.h"
 #include "platform/ScreenServices.h"
+#include "tools/pcx2grob/Fit.h"
+#include "tools/pcx2grob/GrobBinary.h"
+#include "tools/pcx2grob/PhotoTone.h"
+#include "tools/pcx2grob/PictureInput.h"
 #include "tools/pcx2grob/Preview.h"
 #include "tools/pcx2grob/PreviewSteps.h"
 #include "tools/pcx2grob/Tone.h"
@@ -25,13 +36,16 @@ namespace {
 
 constexpr const char* UsageText =
     "usage: pcx2grob [--grey] [--area LEFT,TOP,WIDTH,HEIGHT | --frame LEFT,TOP] [--partial]\n"
-    "                [--tone index|brightness [--threshold N] [--dither]]\n"
-    "                [--preview FILE.png [--scale N]] [--output FILE | --no-output] PICTURE\n"
+    "                [--fit WxH] [--tone index|brightness [--threshold N]\n"
+    "                [--dither[=bayer|floyd-steinberg|atkinson]]] [--binary]\n"
+    "                [--preview FILE.png [--scale N]] [--output FILE | --output-dir DIR |\n"
+    "                --no-output] PICTURE...\n"
     "       pcx2grob --preview FILE.png [--scale N] [--grey] GROBFILE\n";
 
 constexpr const char* HelpText =
-    "Writes an area of a PCX picture as an HP 48 GROB in the calculator's ASCII transfer form.\n"
-    "Every PCX layout is read: 1 bit in 1 to 4 planes, 2 or 4 bits packed, 256 colours, 24-bit.\n"
+    "Writes an area of each PCX or PNG picture as an HP 48 GROB in the calculator's ASCII\n"
+    "transfer form, or its binary one. Every PCX layout is read (1 bit in 1 to 4 planes, 2 or 4\n"
+    "bits packed, 256 colours, 24-bit) and every PNG; the kind is told by the content.\n"
     "\n"
     "  --grey                 a four-grey object (two bitmaps, double height) instead of a\n"
     "                         monochrome one\n"
@@ -40,8 +54,14 @@ constexpr const char* HelpText =
     "  --frame L,T            the 131 x 64 area of the calculator's screen at L,T\n"
     "  --partial              converts a picture cut short as far as it goes (the rest colour\n"
     "                         0) instead of refusing it\n"
-    "  --output FILE          the file to write (default: the picture's name with \".HP\" in\n"
-    "                         the current folder; \"-\" is standard output)\n"
+    "  --fit WxH              scales the area down, aspect kept, to at most W x H pixels by\n"
+    "                         area averaging (131x64: the calculator's screen; 131x80: its\n"
+    "                         whole graphics area); an area already inside is left as it is\n"
+    "  --binary               the binary transfer form (\"HPHP48-\", for Kermit's binary mode)\n"
+    "                         instead of the ASCII one, about half the size\n"
+    "  --output FILE          the file to write, with one picture only (default: the picture's\n"
+    "                         name with \".HP\" in the current folder; \"-\" is standard output)\n"
+    "  --output-dir DIR       writes each picture's NAME.HP in the folder DIR instead\n"
     "  --tone RULE            which pixels are set: \"index\" (default) by colour number, as the\n"
     "                         interactive program writes: colour 0 (four greys: 0 in both\n"
     "                         bitmaps, 1 in the first, 2 in the second); \"brightness\" by the\n"
@@ -49,15 +69,21 @@ constexpr const char* HelpText =
     "                         (the default for 24-bit pictures, which have no colour numbers)\n"
     "  --threshold N          with --tone brightness, 0..255 (default 128): darker pixels are\n"
     "                         set; for four greys it moves the three levels' limits together\n"
-    "  --dither               with --tone brightness, ordered 4x4 dithering keeps the shades\n"
-    "  --preview FILE.png     also draws the object as the calculator's screen shows it; given a\n"
-    "                         GROB text (a file beginning with \"%%HP\" or \"GROB\") instead of a\n"
-    "                         picture, draws that, as four greys with --grey\n"
+    "  --dither[=METHOD]      with --tone brightness, dithering keeps the shades: \"bayer\"\n"
+    "                         (plain --dither) ordered 4x4, \"floyd-steinberg\" or \"atkinson\"\n"
+    "                         error diffusion, best for photos\n"
+    "  --preview FILE.png     also draws the object as the calculator's screen shows it, with one\n"
+    "                         picture only; given a GROB file (ASCII, beginning with \"%%HP\" or\n"
+    "                         \"GROB\", or binary) instead of a picture, draws that, as four "
+    "greys\n"
+    "                         with --grey\n"
     "  --scale N              preview pixels per calculator pixel, 1..16 (default 3)\n"
     "  --no-output            writes the preview only, no GROB file\n"
     "  --help, --version      this text, the version\n"
     "\n"
-    "Exit status: 0 written, 1 picture, GROB text or output failure, 2 usage error.\n";
+    "A picture that cannot be read or written is reported and skipped; the others are still\n"
+    "converted. Exit status: 0 all written, 1 a picture, GROB file or output failure, 2 a usage\n"
+    "error.\n";
 
 constexpr int AreaSideLimit = PcxSideLimit;  // largest width or height of an area
 constexpr int AreaStartLimit =
@@ -74,7 +100,11 @@ struct Options {
     bool grey = false;
     std::optional<Area> area;
     std::optional<std::string> output;
-    std::string picture;
+    std::optional<std::string> outputDir;
+    std::vector<std::string> pictures;
+    std::optional<FitSize> fit;
+    bool binary = false;
+    DitherMethod dither = DitherMethod::None;
     ToneSettings tone;
     bool toneGiven = false;  // --tone was given; otherwise the picture decides
     bool toneTuned = false;  // --threshold or --dither was given
@@ -82,7 +112,7 @@ struct Options {
     std::optional<std::string> preview;
     int scale = DefaultPreviewScale;
     bool noOutput = false;
-    bool pictureOptionGiven = false;  // an option that applies to a picture, not to a GROB text
+    bool pictureOptionGiven = false;  // an option that applies to a picture, not to a GROB file
 };
 
 struct UsageError {
@@ -120,10 +150,22 @@ void CheckArea(const Area& area, const std::string& option) {
         throw UsageError{option + ": left and top must be 0 to " + std::to_string(AreaStartLimit)};
 }
 
+// "WxH" with two whole numbers from 1 to AreaSideLimit.
+std::optional<FitSize> ParseFitSize(std::string_view text) {
+    const std::size_t cross = text.find('x');
+    if (cross == std::string_view::npos) return std::nullopt;
+    std::string numbers(text);
+    numbers[cross] = ',';
+    auto sides = ParseNumbers(numbers, 2);
+    if (!sides) return std::nullopt;
+    for (int side : *sides)
+        if (side < 1 || side > AreaSideLimit) return std::nullopt;
+    return FitSize{(*sides)[0], (*sides)[1]};
+}
+
 // Parses the command line; nullopt when --help or --version was answered.
 std::optional<Options> ParseCommandLine(int argc, char** argv) {
     Options options;
-    bool pictureGiven = false;
     bool areaGiven = false;
     bool frameGiven = false;
     bool optionsEnded = false;
@@ -146,9 +188,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
             return std::string(argv[++n]);
         };
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            if (pictureGiven) throw UsageError{"only one picture can be given"};
-            options.picture = arg;
-            pictureGiven = true;
+            options.pictures.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -176,6 +216,17 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
         } else if (arg == "--output" || arg == "-o") {
             options.output = takeValue();
             if (options.output->empty()) throw UsageError{"--output needs a file name"};
+        } else if (arg == "--output-dir") {
+            options.outputDir = takeValue();
+            if (options.outputDir->empty()) throw UsageError{"--output-dir needs a folder name"};
+        } else if (arg == "--binary") {
+            if (hasValue) throw UsageError{"--binary takes no value"};
+            options.binary = true;
+        } else if (arg == "--fit") {
+            options.fit = ParseFitSize(takeValue());
+            if (!options.fit)
+                throw UsageError{"--fit wants WIDTHxHEIGHT, each 1 to " +
+                                 std::to_string(AreaSideLimit) + " (131x64: the screen)"};
         } else if (arg == "--tone") {
             const std::string rule = takeValue();
             if (rule != "index" && rule != "brightness")
@@ -188,8 +239,16 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
             options.tone.threshold = (*numbers)[0];
             options.toneTuned = true;
         } else if (arg == "--dither") {
-            if (hasValue) throw UsageError{"--dither takes no value"};
-            options.tone.dither = true;
+            // Only the --dither=METHOD form takes a value: plain --dither is Bayer's.
+            if (!hasValue || value == "bayer")
+                options.dither = DitherMethod::Bayer;
+            else if (value == "floyd-steinberg")
+                options.dither = DitherMethod::FloydSteinberg;
+            else if (value == "atkinson")
+                options.dither = DitherMethod::Atkinson;
+            else
+                throw UsageError{"--dither wants bayer, floyd-steinberg or atkinson"};
+            options.tone.dither = options.dither == DitherMethod::Bayer;
             options.toneTuned = true;
         } else if (arg == "--partial") {
             if (hasValue) throw UsageError{"--partial takes no value"};
@@ -216,11 +275,20 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
         throw UsageError{"--threshold and --dither go with --tone brightness"};
     if (scaleGiven && !options.preview) throw UsageError{"--scale goes with --preview"};
     if (options.noOutput && !options.preview) throw UsageError{"--no-output needs --preview"};
-    if (options.noOutput && options.output)
-        throw UsageError{"--no-output and --output exclude each other"};
+    if (options.noOutput && (options.output || options.outputDir))
+        throw UsageError{"--no-output and --output or --output-dir exclude each other"};
+    if (options.output && options.outputDir)
+        throw UsageError{"--output and --output-dir exclude each other"};
     options.pictureOptionGiven = areaGiven || frameGiven || options.output || options.noOutput ||
-                                 options.toneTuned || options.toneGiven || options.partial;
-    if (!pictureGiven) throw UsageError{"no picture given"};
+                                 options.toneTuned || options.toneGiven || options.partial ||
+                                 options.outputDir || options.fit || options.binary;
+    if (options.pictures.empty()) throw UsageError{"no picture given"};
+    if (options.pictures.size() > 1 && options.output)
+        throw UsageError{
+            "--output names the file of one picture; with several, each gives its "
+            "NAME.HP (--output-dir DIR puts them in DIR)"};
+    if (options.pictures.size() > 1 && options.preview)
+        throw UsageError{"--preview draws one picture's object; give one picture with it"};
     return options;
 }
 
@@ -298,13 +366,13 @@ bool WriteOutputFile(const std::string& name, const std::string& text, std::stri
 }
 
 // The tone rule the picture takes: a 24-bit picture has no colour numbers to go by.
-std::optional<ToneSettings> ChooseTone(const Options& options, const PcxPicture& picture,
-                                       std::string& usage) {
+std::optional<ToneSettings> ChooseTone(const Options& options, const std::string& name,
+                                       const PcxPicture& picture, std::string& usage) {
     ToneSettings tone = options.tone;
     tone.grey = options.grey;
     if (!options.toneGiven) tone.rule = picture.format.rgb ? ToneRule::Brightness : ToneRule::Index;
     if (picture.format.rgb && tone.rule == ToneRule::Index) {
-        usage = "--tone index: " + options.picture +
+        usage = "--tone index: " + name +
                 " is a 24-bit picture, which has no colour numbers; use --tone brightness (its "
                 "default)";
         return std::nullopt;
@@ -316,9 +384,13 @@ std::optional<ToneSettings> ChooseTone(const Options& options, const PcxPicture&
     return tone;
 }
 
+std::string GrobTextStart() {
+    return std::string(GrobHeaderLine) + "\r\nGROB ";
+}
+
 // The GROB text of the area: the header line, "GROB " and the fields.
 std::string GrobText(const PictureTone& tone, const Area& area, bool grey) {
-    std::string text = std::string(GrobHeaderLine) + "\r\nGROB ";
+    std::string text = GrobTextStart();
     WriteGrobFields(
         area.width, area.height, grey,
         [&](int row, uint8_t* colours) {
@@ -328,80 +400,179 @@ std::string GrobText(const PictureTone& tone, const Area& area, bool grey) {
     return text;
 }
 
-int Convert(const Options& options) {
+// The GROB text of the area through the photo path: the area as a grey picture, fitted when
+// asked, then its levels (diffused when asked) as the writer's colours.
+std::string PhotoGrobText(const PictureTone& tone, const Area& area, const Options& options) {
+    GreyImage image = AreaGreyImage(tone, area.left, area.top, area.width, area.height);
+    if (options.fit) image = FitGreyImage(image, *options.fit);
+    const std::vector<uint8_t> levels = GreyLevels(image, tone.settings, options.dither);
+    std::string text = GrobTextStart();
+    WriteGrobFields(
+        image.width, image.height, options.grey,
+        [&](int row, uint8_t* colours) {
+            const uint8_t* level = levels.data() + static_cast<std::size_t>(row) * image.width;
+            for (int i = 0; i < image.width; ++i) colours[i] = ColourOfLevel[level[i]];
+        },
+        [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+// One picture's outcome: 0 written, 1 failed, 2 refused for its options; what to say.
+struct PictureResult {
+    int code = 0;
+    std::string message;  // without "pcx2grob: ", empty when there is nothing to say
+    std::string warning;
+};
+
+PictureResult Failed(int code, std::string message) {
+    return PictureResult{code, std::move(message), {}};
+}
+
+// Converts one picture to `output` (and its preview, when asked).
+PictureResult ConvertPicture(const Options& options, const std::string& name,
+                             const std::string& output) {
     StartBatchMachine();
+    PictureResult result;
 
     // Read the picture.
     std::vector<uint8_t> bytes;
     std::string reason;
     PcxPicture picture;
-    if (!ReadInputFile(options.picture, bytes, reason) ||
-        !ReadPcxPicture(bytes.data(), bytes.size(), picture, reason)) {
-        std::fprintf(stderr, "pcx2grob: cannot read %s: %s\n", options.picture.c_str(),
-                     reason.c_str());
-        return 1;
-    }
+    if (!ReadInputFile(name, bytes, reason) ||
+        !DecodePicture(bytes.data(), bytes.size(), picture, reason))
+        return Failed(1, "cannot read " + name + ": " + reason);
     bytes = {};
-    if (picture.truncatedLine >= 0 && !options.partial) {
-        std::fprintf(stderr,
-                     "pcx2grob: cannot read %s: %s; the file is cut short (--partial converts "
-                     "what there is)\n",
-                     options.picture.c_str(), PcxTruncationText(picture).c_str());
-        return 1;
-    }
+    if (picture.truncatedLine >= 0 && !options.partial)
+        return Failed(1, "cannot read " + name + ": " + PcxTruncationText(picture) +
+                             "; the file is cut short (--partial converts what there is)");
     if (picture.truncatedLine >= 0)
-        std::fprintf(stderr, "pcx2grob: warning: %s: %s; the rest is taken as colour 0\n",
-                     options.picture.c_str(), PcxTruncationText(picture).c_str());
+        result.warning = "warning: " + name + ": " + PcxTruncationText(picture) +
+                         "; the rest is taken as colour 0";
 
     // Choose the area and the tone.
     const Area area = options.area ? *options.area : Area{0, 0, picture.width, picture.height};
     std::string usage;
-    const std::optional<ToneSettings> tone = ChooseTone(options, picture, usage);
-    if (!tone) {
-        std::fprintf(stderr, "pcx2grob: %s\n", usage.c_str());
+    const std::optional<ToneSettings> tone = ChooseTone(options, name, picture, usage);
+    if (!tone) return Failed(2, usage);
+    if (picture.format.paletteMissing && tone->rule == ToneRule::Brightness)
+        result.warning = "warning: " + name +
+                         ": the 256-colour palette at the end of the file is missing; colour "
+                         "numbers are taken as greys";
+
+    // Tone and bits, then write.
+    const bool photoPath = options.fit || options.dither == DitherMethod::FloydSteinberg ||
+                           options.dither == DitherMethod::Atkinson;
+    const PictureTone pictureTone = PrepareTone(*tone, picture);
+    const std::string text = photoPath ? PhotoGrobText(pictureTone, area, options)
+                                       : GrobText(pictureTone, area, options.grey);
+    std::string error;
+    if (!options.noOutput) {
+        std::string written = text;
+        if (options.binary) {
+            std::vector<uint8_t> binary;
+            if (!GrobTextToBinary(text, binary, error)) return Failed(1, error);
+            written.assign(binary.begin(), binary.end());
+        }
+        if (!WriteOutputFile(output, written, reason))
+            return Failed(1, "cannot write " +
+                                 (output == "-" ? std::string("standard output") : output) + ": " +
+                                 reason);
+    }
+    if (options.preview &&
+        !WriteGrobPreview(text, options.grey, options.scale, *options.preview, error))
+        return Failed(1, error);
+    return result;
+}
+
+// A GROB file given instead of a picture: only its preview is made.
+int ViewGrobFile(const Options& options) {
+    const std::string& name = options.pictures.front();
+    if (!options.preview || options.pictureOptionGiven) {
+        std::fprintf(stderr,
+                     "pcx2grob: %s is a GROB file: only --preview FILE.png, --scale and --grey "
+                     "apply to it\n",
+                     name.c_str());
         std::fputs(UsageText, stderr);
         return 2;
     }
-    if (picture.format.paletteMissing && tone->rule == ToneRule::Brightness)
-        std::fprintf(stderr,
-                     "pcx2grob: warning: %s: the 256-colour palette at the end of the file is "
-                     "missing; colour numbers are taken as greys\n",
-                     options.picture.c_str());
-
-    // Tone and bits, then write.
-    const std::string text = GrobText(PrepareTone(*tone, picture), area, options.grey);
-    const std::string output =
-        options.output ? *options.output : DefaultOutputName(options.picture);
-    if (!options.noOutput && !WriteOutputFile(output, text, reason)) {
-        std::fprintf(stderr, "pcx2grob: cannot write %s: %s\n",
-                     output == "-" ? "standard output" : output.c_str(), reason.c_str());
-        return 1;
-    }
     std::string error;
-    if (options.preview &&
-        !WriteGrobPreview(text, options.grey, options.scale, *options.preview, error)) {
+    if (!PreviewGrobFile(name, options.grey, options.scale, *options.preview, error)) {
         std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
         return 1;
     }
     return 0;
 }
 
-// A GROB text given instead of a picture: only its preview is made.
-int ViewGrobText(const Options& options) {
-    if (!options.preview || options.pictureOptionGiven) {
-        std::fprintf(stderr,
-                     "pcx2grob: %s is a GROB text: only --preview FILE.png, --scale and --grey "
-                     "apply to it\n",
-                     options.picture.c_str());
-        std::fputs(UsageText, stderr);
-        return 2;
+// The progress line of a long run on a terminal: "pcx2grob: 120 of 1000 pictures", drawn over
+// itself, first after a second, then at most ten times a second; wiped before any message.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::size_t total)
+        : total_(total), shown_(total > 1 && isatty(STDERR_FILENO) == 1) {}
+
+    void Update(std::size_t done) {
+        if (!shown_) return;
+        const auto now = Clock::now();
+        if (now - start_ < std::chrono::seconds(1) ||
+            (drawn_ && now - last_ < std::chrono::milliseconds(100)))
+            return;
+        std::fprintf(stderr, "\rpcx2grob: %zu of %zu pictures", done, total_);
+        std::fflush(stderr);
+        drawn_ = true;
+        last_ = now;
     }
-    std::string error;
-    if (!PreviewGrobFile(options.picture, options.grey, options.scale, *options.preview, error)) {
-        std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
+
+    void Wipe() {
+        if (!drawn_) return;
+        std::fputs("\r\033[K", stderr);
+        drawn_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::size_t total_;
+    bool shown_;
+    bool drawn_ = false;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point last_ = start_;
+};
+
+int ConvertAll(const Options& options) {
+    if (options.outputDir && !std::filesystem::is_directory(*options.outputDir)) {
+        std::fprintf(stderr, "pcx2grob: --output-dir %s: no such folder\n",
+                     options.outputDir->c_str());
         return 1;
     }
-    return 0;
+    const bool many = options.pictures.size() > 1;
+    int code = 0;
+    std::set<std::string> outputs;  // each written once: a later picture of the same NAME skips
+    ProgressLine progress(options.pictures.size());
+    for (std::size_t n = 0; n < options.pictures.size(); ++n) {
+        progress.Update(n);
+        const std::string& name = options.pictures[n];
+        std::string output = options.output ? *options.output : DefaultOutputName(name);
+        if (options.outputDir) output = *options.outputDir + "/" + output;
+        PictureResult result;
+        if (many && IsGrobTextFile(name)) {
+            result = Failed(1, name + " is a GROB file, not a picture: skipped");
+        } else if (!options.noOutput && output != "-" && !outputs.insert(output).second) {
+            result = Failed(1, name + ": skipped, " + output +
+                                   " is written from an earlier picture of this run");
+        } else {
+            try {
+                result = ConvertPicture(options, name, output);
+            } catch (const std::bad_alloc&) {
+                result = Failed(1, "cannot convert " + name + ": out of memory");
+            }
+        }
+        if (!result.warning.empty() || !result.message.empty()) progress.Wipe();
+        if (!result.warning.empty()) std::fprintf(stderr, "pcx2grob: %s\n", result.warning.c_str());
+        if (!result.message.empty()) std::fprintf(stderr, "pcx2grob: %s\n", result.message.c_str());
+        if (result.code == 2 && !many) std::fputs(UsageText, stderr);
+        code = std::max(code, result.code);
+    }
+    progress.Wipe();
+    return code;
 }
 
 }  // namespace
@@ -416,6 +587,7 @@ int RunPcx2Grob(int argc, char** argv) {
         return 2;
     }
     if (!options) return 0;
-    if (IsGrobTextFile(options->picture)) return ViewGrobText(*options);
-    return Convert(*options);
+    if (options->pictures.size() == 1 && IsGrobTextFile(options->pictures.front()))
+        return ViewGrobFile(*options);
+    return ConvertAll(*options);
 }

@@ -16,11 +16,6 @@ constexpr int Bayer[4][4] = {
     {15, 7, 13, 5},
 };
 
-// The colour index the writer turns into each level's bits: black is set in both bitmaps (and is
-// monochrome's set pixel), dark grey only in the first, light grey only in the second, white in
-// neither.
-constexpr uint8_t IndexOfLevel[4] = {0, 1, 2, 15};
-
 }  // namespace
 
 int Brightness(const uint8_t rgb[3]) {
@@ -80,6 +75,6 @@ void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uin
         if (inside)
             brightness =
                 picture.format.rgb ? Brightness(pixels + 3 * x) : tone.brightness[pixels[x]];
-        colours[i] = IndexOfLevel[ToneLevel(tone.settings, brightness, i, row)];
+        colours[i] = ColourOfLevel[ToneLevel(tone.settings, brightness, i, row)];
     }
 }

@@ -20,6 +20,11 @@ struct ToneSettings {
     bool grey = false;    // four levels (two bitmaps) instead of two
 };
 
+// The colour index the GROB writer turns into each level's bits: black 0 (set in both bitmaps,
+// and monochrome's set pixel), dark grey 1 (first bitmap only), light grey 2 (second only), white
+// 15 (neither).
+constexpr uint8_t ColourOfLevel[4] = {0, 1, 2, 15};
+
 // Luminance 0..255 (Rec. 601 weights) of an 8-bit red, green, blue colour.
 int Brightness(const uint8_t rgb[3]);
 

@@ -1,0 +1,247 @@
+// pcx2grob_batch_tests.cpp — the converter's newer paths run in-process: the binary form, PNG
+// pictures told by content, fitting to the screen, error diffusion, and many pictures a run.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/support/ConverterRun.h"
+#include "tests/support/PcxLayouts.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPicture.h"
+#include "tests/support/TestPng.h"
+#include "tools/pcx2grob/Dither.h"
+#include "tools/pcx2grob/GrobBinary.h"
+
+namespace {
+
+// The object in a written GROB file, either form, as rows of '#' (set) and '.' (clear).
+std::vector<std::string> Rows(const std::string& file) {
+    GrobObject object;
+    std::string error;
+    EXPECT_TRUE(ParseGrobFile(file, object, error)) << error;
+    std::vector<std::string> rows;
+    for (int y = 0; y < object.height; ++y) {
+        std::string row;
+        for (int x = 0; x < object.width; ++x)
+            row += object.set[static_cast<std::size_t>(y) * object.width + x] != 0 ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A 24-bit PCX of a grey picture.
+std::vector<uint8_t> GreyPcx(const GreyImage& image) {
+    std::vector<uint8_t> rgb;
+    for (uint8_t v : image.value) rgb.insert(rgb.end(), {v, v, v});
+    PcxLayoutFile layout;
+    layout.bitsPerPixel = 8;
+    layout.planes = 3;
+    return EncodePcxLayout(layout, image.width, image.height, rgb);
+}
+
+class Pcx2GrobBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        picture = TestPicture::FromRows({}, 64, 32, 0);
+        StandardPalette(picture.palette);
+        std::mt19937 random(5);
+        for (uint8_t& colour : picture.pixels) colour = static_cast<uint8_t>(random() % 4 * 5 % 16);
+        picturePath = dir.File("PICTURE.PCX", EncodePcx(picture));
+    }
+
+    // The palette PNG of the same picture: the same colour numbers and colours.
+    std::vector<uint8_t> PalettePng() const {
+        PngSpec spec = Spec(picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, 4,
+                            std::vector<int>(picture.pixels.begin(), picture.pixels.end()));
+        for (const auto& colour : picture.palette)
+            spec.palette.push_back({colour[0], colour[1], colour[2]});
+        return EncodePng(spec);
+    }
+
+    std::string Run(std::vector<std::string> args) {
+        const ConverterOutcome outcome = RunConverter(std::move(args));
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        return outcome.err;
+    }
+
+    TempDir dir;
+    TestPicture picture;
+    std::string picturePath;
+};
+
+TEST_F(Pcx2GrobBatch, BinaryHoldsTheAsciiObject) {
+    for (const bool grey : {false, true}) {
+        SCOPED_TRACE(grey ? "four greys" : "monochrome");
+        std::vector<std::string> ascii = {"-o", dir.path() + "/A.HP", picturePath};
+        std::vector<std::string> binary = {"--binary", "-o", dir.path() + "/B.HP", picturePath};
+        if (grey) {
+            ascii.insert(ascii.begin(), "--grey");
+            binary.insert(binary.begin(), "--grey");
+        }
+        Run(ascii);
+        Run(binary);
+        const std::string text = ReadHostFile(dir.path() + "/A.HP");
+        const std::string written = ReadHostFile(dir.path() + "/B.HP");
+        std::vector<uint8_t> expected;
+        std::string error;
+        ASSERT_TRUE(GrobTextToBinary(text, expected, error)) << error;
+        EXPECT_EQ(written, std::string(expected.begin(), expected.end()));
+        EXPECT_EQ(written.substr(0, 8), "HPHP48-E");
+        EXPECT_LT(written.size(), text.size() * 55 / 100);  // about half the ASCII form
+        EXPECT_EQ(Rows(written), Rows(text));
+    }
+}
+
+TEST_F(Pcx2GrobBatch, PngPicturesConvertAsTheirPcxTwins) {
+    // Named .PCX, but a PNG by content.
+    const std::string png = dir.File("TWIN.PCX", PalettePng());
+    const std::vector<std::vector<std::string>> ways = {
+        {}, {"--grey"}, {"--tone", "brightness", "--dither"}, {"--grey", "--tone", "brightness"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(testing::PrintToString(way));
+        std::vector<std::string> fromPcx = way;
+        std::vector<std::string> fromPng = way;
+        fromPcx.insert(fromPcx.end(), {"-o", dir.path() + "/PCX.HP", picturePath});
+        fromPng.insert(fromPng.end(), {"-o", dir.path() + "/PNG.HP", png});
+        Run(fromPcx);
+        Run(fromPng);
+        EXPECT_EQ(ReadHostFile(dir.path() + "/PNG.HP"), ReadHostFile(dir.path() + "/PCX.HP"));
+    }
+
+    // An RGBA PNG tones by brightness over white: clear where transparent, set where dark.
+    const std::string rgba =
+        dir.File("ALPHA.PNG",
+                 EncodePng(Spec(4, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8,
+                                {0, 0, 0, 255, 0, 0, 0, 0, 250, 250, 250, 255, 40, 40, 40, 200})));
+    Run({"-o", dir.path() + "/ALPHA.HP", rgba});
+    EXPECT_EQ(Rows(ReadHostFile(dir.path() + "/ALPHA.HP")), std::vector<std::string>{"#..#"});
+
+    // A bad PNG is refused with libpng's reason.
+    std::vector<uint8_t> cut = PalettePng();
+    cut.resize(cut.size() / 2);
+    const ConverterOutcome outcome =
+        RunConverter({"-o", dir.path() + "/CUT.HP", dir.File("CUT.PNG", cut)});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("cannot read " + dir.path() + "/CUT.PNG: bad PNG picture"),
+              std::string::npos)
+        << outcome.err;
+}
+
+TEST_F(Pcx2GrobBatch, FitScalesTheAreaDownByAreaAveraging) {
+    // 262 x 128: colour 0 (black) in columns 0..130, colour 15 (white) in 131..261.
+    TestPicture halves = TestPicture::FromRows({}, 262, 128, 15);
+    StandardPalette(halves.palette);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 131; ++x) halves.at(x, y) = 0;
+    const std::string path = dir.File("HALVES.PCX", EncodePcx(halves));
+    for (const std::vector<std::string>& way :
+         {std::vector<std::string>{},
+          {"--tone", "brightness"},
+          {"--grey"},
+          {"--tone", "brightness", "--dither=floyd-steinberg"}}) {
+        SCOPED_TRACE(testing::PrintToString(way));
+        std::vector<std::string> args = way;
+        args.insert(args.end(), {"--fit", "131x64", "-o", dir.path() + "/FIT.HP", path});
+        Run(args);
+        const std::vector<std::string> rows = Rows(ReadHostFile(dir.path() + "/FIT.HP"));
+        const bool grey = way.size() == 1;
+        ASSERT_EQ(rows.size(), grey ? 128u : 64u);
+        for (const std::string& row : rows) {
+            ASSERT_EQ(row.size(), 131u);
+            EXPECT_EQ(row.substr(0, 65), std::string(65, '#'));
+            EXPECT_EQ(row.substr(66), std::string(65, '.'));
+        }
+    }
+    // The area is fitted, not the picture: 262 x 64 of it becomes 131 x 32.
+    Run({"--fit=131x64", "--area", "0,0,262,64", "-o", dir.path() + "/AREA.HP", path});
+    EXPECT_EQ(Rows(ReadHostFile(dir.path() + "/AREA.HP")).size(), 32u);
+}
+
+TEST_F(Pcx2GrobBatch, APictureInsideTheFitIsWrittenAsWithoutIt) {
+    // The photo path (taken for --fit) gives the plain path's bytes when nothing is scaled.
+    const std::vector<std::vector<std::string>> ways = {
+        {},
+        {"--grey"},
+        {"--tone", "brightness", "--dither"},
+        {"--grey", "--tone", "brightness", "--threshold", "90", "--dither=bayer"},
+        {"--area", "50,20,30,20", "--grey"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(testing::PrintToString(way));
+        std::vector<std::string> plain = way;
+        std::vector<std::string> fitted = way;
+        plain.insert(plain.end(), {"-o", dir.path() + "/PLAIN.HP", picturePath});
+        fitted.insert(fitted.end(), {"--fit", "131x64", "-o", dir.path() + "/FIT.HP", picturePath});
+        Run(plain);
+        Run(fitted);
+        EXPECT_EQ(ReadHostFile(dir.path() + "/FIT.HP"), ReadHostFile(dir.path() + "/PLAIN.HP"));
+    }
+}
+
+TEST_F(Pcx2GrobBatch, ErrorDiffusionDithersTheBrightness) {
+    GreyImage ramp{96, 24, {}};
+    for (int y = 0; y < ramp.height; ++y)
+        for (int x = 0; x < ramp.width; ++x)
+            ramp.value.push_back(static_cast<uint8_t>(x * 255 / 95));
+    const std::string path = dir.File("RAMP.PCX", GreyPcx(ramp));
+    for (const auto& [method, kind] : {std::pair{"floyd-steinberg", Diffusion::FloydSteinberg},
+                                       std::pair{"atkinson", Diffusion::Atkinson}}) {
+        for (const bool grey : {false, true}) {
+            SCOPED_TRACE(std::string(method) + (grey ? " grey" : " mono"));
+            std::vector<std::string> args = {std::string("--dither=") + method, "-o",
+                                             dir.path() + "/D.HP", path};
+            if (grey) args.insert(args.begin(), "--grey");
+            Run(args);  // a 24-bit picture tones by brightness without --tone
+            const std::vector<uint8_t> levels = DiffuseError(ramp, kind, grey);
+            std::vector<std::string> expected;
+            for (int bitmap = 0; bitmap < (grey ? 2 : 1); ++bitmap)
+                for (int y = 0; y < ramp.height; ++y) {
+                    std::string row;
+                    for (int x = 0; x < ramp.width; ++x) {
+                        const int level = levels[static_cast<std::size_t>(y) * ramp.width + x];
+                        // Level 0 both bitmaps, 1 the first, 2 the second, 3 neither.
+                        const bool set = !grey ? level == 0 : level == 0 || level == 1 + bitmap;
+                        row += set ? '#' : '.';
+                    }
+                    expected.push_back(row);
+                }
+            EXPECT_EQ(Rows(ReadHostFile(dir.path() + "/D.HP")), expected);
+        }
+    }
+}
+
+TEST_F(Pcx2GrobBatch, ManyPicturesEachGiveTheirObject) {
+    const std::string png = dir.File("in/SECOND.png", PalettePng());
+    const std::string bad = dir.File("in/BAD.PCX", std::string("not a picture at all"));
+    const std::string twin = dir.File("in/other/PICTURE.pcx", EncodePcx(picture));
+    const std::string out = dir.Dir("out");
+    ConverterOutcome outcome =
+        RunConverter({"--binary", "--output-dir", out, picturePath, bad, png, twin});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("cannot read " + bad), std::string::npos) << outcome.err;
+    EXPECT_NE(
+        outcome.err.find(twin + ": skipped, " + out + "/PICTURE.HP is written from an earlier"),
+        std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("usage"), std::string::npos) << outcome.err;
+    const std::string first = ReadHostFile(out + "/PICTURE.HP");
+    EXPECT_EQ(first.substr(0, 8), "HPHP48-E");
+    EXPECT_EQ(ReadHostFile(out + "/SECOND.HP"), first);  // the same picture through PNG
+    EXPECT_EQ(ReadHostFile(out + "/BAD.HP"), "");
+
+    // All readable: exit 0.
+    outcome = RunConverter({"--output-dir", out, picturePath, png});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(Rows(ReadHostFile(out + "/SECOND.HP")), Rows(first));
+
+    // A folder that is not there stops the run before any picture.
+    outcome = RunConverter({"--output-dir", dir.path() + "/none", picturePath, png});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("no such folder"), std::string::npos) << outcome.err;
+
+    // A GROB file among pictures is skipped; alone, it is previewed as before.
+    outcome = RunConverter({"--output-dir", out, out + "/SECOND.HP", picturePath});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("is a GROB file, not a picture"), std::string::npos) << outcome.err;
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// PhotoTone.cpp — the grey picture of an area read through the tone's brightness table, and its
+// levels by the same ToneLevel as the plain path or by error diffusion.
+#include "tools/pcx2grob/PhotoTone.h"
+
+#include <algorithm>
+
+namespace {
+
+// The grey of the level a colour number has under the index rule.
+uint8_t IndexGrey(int colour, bool grey) {
+    if (colour == 0) return 0;
+    if (grey && colour == 1) return 85;
+    if (grey && colour == 2) return 170;
+    return 255;
+}
+
+}  // namespace
+
+GreyImage AreaGreyImage(const PictureTone& tone, int left, int top, int width, int height) {
+    const PcxPicture& picture = *tone.picture;
+    const bool byIndex = tone.settings.rule == ToneRule::Index;
+    const int pixelBytes = picture.format.rgb ? 3 : 1;
+    uint8_t shades[256];
+    for (int n = 0; n < 256; ++n)
+        shades[n] =
+            byIndex ? IndexGrey(n, tone.settings.grey) : static_cast<uint8_t>(tone.brightness[n]);
+    GreyImage image{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height)};
+    for (int j = 0; j < height; ++j) {
+        uint8_t* out = image.value.data() + static_cast<std::size_t>(j) * width;
+        const int y = top + j;
+        if (y >= picture.height) {
+            std::fill(out, out + width, 0);
+            continue;
+        }
+        const uint8_t* row =
+            picture.pixels.data() + static_cast<std::size_t>(y) * picture.width * pixelBytes;
+        for (int i = 0; i < width; ++i) {
+            const int x = left + i;
+            if (x >= picture.width)
+                out[i] = 0;
+            else if (picture.format.rgb)
+                out[i] = static_cast<uint8_t>(Brightness(row + 3 * x));
+            else
+                out[i] = shades[row[x]];
+        }
+    }
+    return image;
+}
+
+std::vector<uint8_t> GreyLevels(const GreyImage& image, const ToneSettings& settings,
+                                DitherMethod method) {
+    if (method == DitherMethod::FloydSteinberg || method == DitherMethod::Atkinson)
+        return DiffuseError(
+            image,
+            method == DitherMethod::Atkinson ? Diffusion::Atkinson : Diffusion::FloydSteinberg,
+            settings.grey, settings.threshold);
+    ToneSettings plain = settings;
+    plain.dither = method == DitherMethod::Bayer;
+    std::vector<uint8_t> levels(image.value.size());
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
+            levels[at] = static_cast<uint8_t>(ToneLevel(plain, image.value[at], x, y));
+        }
+    return levels;
+}
