@@ -9,11 +9,11 @@ build=build-fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DPICGROB_FUZZ=ON -DPICGROB_TESTS=OFF \
   -DPICGROB_WINDOW=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_pcx_loader fuzz_grob_writer fuzz_dos_names
+cmake --build "$build" -j"$(nproc)" --target fuzz_pcx_loader fuzz_pcx_reader fuzz_grob_writer fuzz_dos_names
 
 status=0
 pids=()
-for target in fuzz_pcx_loader fuzz_grob_writer fuzz_dos_names; do
+for target in fuzz_pcx_loader fuzz_pcx_reader fuzz_grob_writer fuzz_dos_names; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/findings/$target"
   cp -n fuzz/corpus/$target/* "$corpus/" 2>/dev/null || true
@@ -25,7 +25,7 @@ done
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then status=1; fi
 done
-for target in fuzz_pcx_loader fuzz_grob_writer fuzz_dos_names; do
+for target in fuzz_pcx_loader fuzz_pcx_reader fuzz_grob_writer fuzz_dos_names; do
   log="$build/fuzz-$target.log"
   if grep -qE 'ERROR: |==ERROR|deadly signal|Test unit written' "$log"; then
     echo "FUZZ FINDING in $target:"; tail -n 40 "$log"; status=1
