@@ -3,6 +3,7 @@
 // not.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -88,6 +89,23 @@ struct DriveConfig {
     std::string currentDir;  // DOS path below the root without drive: "" is the root, "PICS\CATS"
 };
 
+// One entry a directory search found, as the search record gets it.
+struct FoundEntry {
+    uint8_t attr = 0;
+    uint32_t time = 0;
+    uint32_t size = 0;
+    std::string name;
+};
+
+// The matches of one search, taken when it started. The record's searchState names the snapshot
+// by its id and carries the index of the next match, so a copy of the record goes on alike.
+struct SearchSnapshot {
+    uint32_t id = 0;  // 0: slot unused
+    std::vector<FoundEntry> matches;
+};
+
+constexpr int SearchSlots = 64;  // the oldest search is forgotten when a 65th starts
+
 struct DiskState {
     DriveConfig drives[26];
     int currentDrive = 2;           // 0 for A:
@@ -97,6 +115,9 @@ struct DiskState {
     bool readFileKnown = false;
     uint64_t readFileDevice = 0;
     uint64_t readFileInode = 0;
+    // The searches under way: search `id` keeps its snapshot in searches[id % SearchSlots].
+    std::array<SearchSnapshot, SearchSlots> searches;
+    uint32_t lastSearchId = 0;  // the id the last search was given; counts on over resets
 };
 
 struct Machine {

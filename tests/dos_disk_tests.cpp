@@ -491,6 +491,22 @@ TEST_F(DosDiskTest, AForgottenSearchEndsQuietly) {
     EXPECT_EQ(FindNextEntry(blank), IoCode::NoMoreFiles);
 }
 
+// The searches are part of the machine: a reset forgets them, and a record kept from before the
+// reset does not go on with a search started after it.
+TEST_F(DosDiskTest, AResetMachineForgetsTheSearchesUnderWay) {
+    DirEntry before;
+    ASSERT_EQ(FindFirstEntry("\\*.*", DosAttr::Directory, before), 0);
+    ResetMachine();
+    UseDrives({NoDisk(), NoDisk(), Folder(disk.path()), Folder(other.path())}, DriveC);
+    DirEntry kept = before;
+    EXPECT_EQ(FindNextEntry(kept), IoCode::NoMoreFiles);
+    DirEntry after;
+    ASSERT_EQ(FindFirstEntry("\\*.*", DosAttr::Directory, after), 0);
+    EXPECT_EQ(FindNextEntry(before), IoCode::NoMoreFiles);
+    ASSERT_EQ(FindNextEntry(after), 0);
+    EXPECT_EQ(after.name, "PICS");
+}
+
 TEST_F(DosDiskTest, RecordCarriesThePackedModificationTime) {
     std::tm local{};
     local.tm_year = 1999 - 1900;

@@ -11,25 +11,7 @@
 
 namespace {
 
-// One entry a search found, as the record gets it.
-struct FoundEntry {
-    uint8_t attr = 0;
-    uint32_t time = 0;
-    uint32_t size = 0;
-    std::string name;
-};
-
-// The matches of one search, taken when it started. The record's searchState names the snapshot
-// by its id and carries the index of the next match, so a copy of the record goes on alike.
-struct SearchSnapshot {
-    uint32_t id = 0;  // 0: slot unused
-    std::vector<FoundEntry> matches;
-};
-
-constexpr int SearchSlots = 64;  // the oldest search is forgotten when a 65th starts
 constexpr uint8_t SearchMarker = 0xD5;
-SearchSnapshot searches[SearchSlots];
-uint32_t lastSearchId = 0;
 
 void PutWord(uint8_t* bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -78,7 +60,8 @@ void FillRecord(DirEntry& entry, const FoundEntry& found) {
 }  // namespace
 
 void ForgetSearches() {
-    for (SearchSnapshot& search : searches) search = SearchSnapshot{};
+    // The ids count on, so a record kept from before never names a later search.
+    for (SearchSnapshot& search : Pc.disk.searches) search = SearchSnapshot{};
 }
 
 int FindFirstEntry(std::string_view pattern, uint8_t searchAttr, DirEntry& entry) {
@@ -111,11 +94,11 @@ int FindFirstEntry(std::string_view pattern, uint8_t searchAttr, DirEntry& entry
         PutSearchState(entry, 0, 0);
         return IoCode::NoMoreFiles;
     }
-    snapshot.id = ++lastSearchId;
-    if (snapshot.id == 0) snapshot.id = ++lastSearchId;  // 0 marks a finished search
+    snapshot.id = ++Pc.disk.lastSearchId;
+    if (snapshot.id == 0) snapshot.id = ++Pc.disk.lastSearchId;  // 0 marks a finished search
     FillRecord(entry, snapshot.matches.front());
     PutSearchState(entry, snapshot.id, 1);
-    searches[snapshot.id % SearchSlots] = std::move(snapshot);
+    Pc.disk.searches[snapshot.id % SearchSlots] = std::move(snapshot);
     return IoCode::Ok;
 }
 
@@ -123,7 +106,7 @@ int FindNextEntry(DirEntry& entry) {
     if (entry.searchState[0] != SearchMarker) return IoCode::NoMoreFiles;
     uint32_t id = GetWord(entry.searchState + 1);
     uint32_t next = GetWord(entry.searchState + 5);
-    const SearchSnapshot& search = searches[id % SearchSlots];
+    const SearchSnapshot& search = Pc.disk.searches[id % SearchSlots];
     if (id == 0 || search.id != id || next >= search.matches.size()) return IoCode::NoMoreFiles;
     FillRecord(entry, search.matches[next]);
     PutSearchState(entry, id, next + 1);
