@@ -14,6 +14,7 @@ void ResetMachine() {
     Pc.clockMs = 0;
     Pc.frontEnd = nullptr;
     Pc.consoleLog.clear();
+    Pc.reportAfterGraphics = false;
     ResetVgaDevice();
     ResetTextDevice();
     ResetDiskDevice();

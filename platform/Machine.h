@@ -132,6 +132,7 @@ struct Machine {
     DirtyRegion dirty;             // where it changed since the front end last showed it
     FrontEnd* frontEnd = nullptr;  // null: no window, no input
     std::string consoleLog;        // the reports for standard error, printed when the program ends
+    bool reportAfterGraphics = false;  // the failure report came while graphics were on
 };
 
 extern Machine Pc;
@@ -171,3 +172,8 @@ DirtyRegion TakeDirtyRegion();
 // The rows the text screen shows, code page 437 turned into UTF-8, trailing blanks dropped,
 // trailing empty rows dropped; empty when the graphics screen is on.
 std::string TextScreenAsUtf8();
+
+// What the terminal keeps of the program's last screen: TextScreenAsUtf8, but nothing when the
+// program ended with a failure report on the graphics screen (the window alone shows that report,
+// back on the text screen; standard error has it).
+std::string TerminalTextAtEnd();

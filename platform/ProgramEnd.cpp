@@ -31,6 +31,11 @@ void IoFailureReport(uint16_t code, CodeLocation where) {
     Pc.ioResult = 0;
     std::string report =
         "Runtime error " + std::to_string(code) + " at " + LocationText(where) + ".";
+    // The PC's console writes the report on the text screen: back there first, so it can be read.
+    if (Pc.vga.graphicsOn) {
+        Pc.reportAfterGraphics = true;
+        EndGraphics();
+    }
     ConsoleWriteRaw(report);
     ConsoleLineEndRaw();
     Pc.consoleLog += report + "\n";
@@ -47,6 +52,11 @@ void HonourBreak() {
     ConsoleWriteRaw("^C");
     ConsoleLineEndRaw();
     throw ProgramExit{255, {}};
+}
+
+std::string TerminalTextAtEnd() {
+    if (Pc.reportAfterGraphics) return {};
+    return TextScreenAsUtf8();
 }
 
 void PollFrontEnd(PollKind kind) {

@@ -270,6 +270,30 @@ TEST_F(ConsoleTest, PendingIoCodeEndsConsoleOperationsWithTheReport) {
     }
 }
 
+TEST_F(ConsoleTest, AFailureReportOnTheGraphicsScreenStandsOnTheTextScreen) {
+    for (bool graphics : {false, true}) {
+        SCOPED_TRACE(graphics ? "graphics on" : "text mode");
+        // Given a screen with something on it
+        ResetMachine();
+        WriteText("typed");
+        EndTextLine();
+        if (graphics) StartGraphics(0, 0, "");
+        // When the standard report ends the program
+        try {
+            IoFailureReport(IoCode::ShortWrite);
+            ADD_FAILURE() << "the program went on";
+        } catch (const ProgramExit& exit) {
+            EXPECT_EQ(exit.code, 101);
+            // Then the report can be read on the text screen, at the top after graphics
+            EXPECT_FALSE(Pc.vga.graphicsOn);
+            EXPECT_EQ(TextScreenAsUtf8(), (graphics ? "" : "typed\n") + exit.report + "\n");
+            // and the terminal keeps what it kept before: nothing of a graphics screen
+            EXPECT_EQ(TerminalTextAtEnd(), graphics ? "" : TextScreenAsUtf8());
+            EXPECT_EQ(Pc.consoleLog, exit.report + "\n");
+        }
+    }
+}
+
 TEST_F(ConsoleTest, BreakDuringOutputEndsWithCaretC) {
     RequestBreak();
     try {

@@ -97,3 +97,23 @@ WindowKey MapSdlKey(SDL_Keycode key, uint16_t modifiers) {
     if (scanCode != 0) return Extended(scanCode);
     return {};
 }
+
+bool ClosesEndScreen(SDL_Keycode key, uint16_t modifiers) {
+    switch (key) {
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+        case SDLK_MODE:
+        case SDLK_CAPSLOCK:
+        case SDLK_NUMLOCKCLEAR:
+        case SDLK_SCROLLLOCK:
+            return false;
+        default:
+            return MapSdlKey(key, modifiers).action != WindowKey::Action::ToggleFullScreen;
+    }
+}

@@ -15,3 +15,7 @@ struct WindowKey {
 
 // The meaning of a key-down of `key` with the modifier bits `modifiers` (SDL_Keymod).
 WindowKey MapSdlKey(SDL_Keycode key, uint16_t modifiers);
+
+// Whether that key-down closes the end screen: any key but a modifier or lock key on its own
+// (the start of a combination) and Alt+Enter (which toggles full screen there too).
+bool ClosesEndScreen(SDL_Keycode key, uint16_t modifiers);

@@ -82,6 +82,40 @@ public:
         }
     }
 
+    // Keeps the window showing the program's last text screen until a key, a click or a close.
+    void HoldEndScreen(const char* endedTitle) {
+        if (openFailed || breakRequested || TextScreenAsUtf8().empty()) return;
+        if (window == nullptr && !OpenWindow()) return;
+        SDL_SetWindowTitle(window, endedTitle);
+        // Keys and clicks made before the end were meant for the program, not for closing.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+        SDL_FlushEvent(SDL_MOUSEBUTTONDOWN);
+        for (;;) {
+            Show();
+            SDL_Event event;
+            const uint64_t wait = std::max<uint64_t>(MillisecondsUntilShowDue(), 1);
+            if (!SDL_WaitEventTimeout(&event, static_cast<int>(wait))) continue;
+            switch (event.type) {
+                case SDL_QUIT:
+                case SDL_MOUSEBUTTONDOWN:
+                    return;
+                case SDL_KEYDOWN:
+                    if (event.key.repeat != 0) break;  // a key held since before the end
+                    if (ClosesEndScreen(event.key.keysym.sym, event.key.keysym.mod)) return;
+                    if (MapSdlKey(event.key.keysym.sym, event.key.keysym.mod).action ==
+                        WindowKey::Action::ToggleFullScreen)
+                        ToggleFullScreen();
+                    break;
+                case SDL_WINDOWEVENT:
+                    Handle(event);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
     unsigned long presents = 0;
 
 private:
@@ -108,6 +142,7 @@ private:
     void Handle(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
+                breakRequested = true;
                 RequestBreak();
                 break;
             case SDL_TEXTINPUT: {
@@ -160,6 +195,7 @@ private:
                 KeyboardAddKey(meaning.character, meaning.scanCode);
                 break;
             case WindowKey::Action::Break:
+                breakRequested = true;
                 RequestBreak();
                 break;
             case WindowKey::Action::ToggleFullScreen:
@@ -388,6 +424,7 @@ private:
     int shownHeight = 0;
     int shownFrameHeight = 0;
     bool openFailed = false;
+    bool breakRequested = false;  // Ctrl+C, Ctrl+Break or a close asked the program to end
     bool fullScreen = false;
     bool presentForced = false;  // the window was exposed or resized: redraw all of it
     uint64_t presentedVersion = 0;
@@ -437,4 +474,9 @@ void CloseWindowFrontEnd(FrontEnd* frontEnd) {
 unsigned long WindowPresentCount(const FrontEnd* frontEnd) {
     const auto* window = dynamic_cast<const WindowFrontEnd*>(frontEnd);
     return window != nullptr ? window->presents : 0;
+}
+
+void HoldEndScreen(FrontEnd* frontEnd, const char* endedTitle) {
+    auto* window = dynamic_cast<WindowFrontEnd*>(frontEnd);
+    if (window != nullptr) window->HoldEndScreen(endedTitle);
 }

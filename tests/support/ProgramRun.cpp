@@ -22,7 +22,7 @@ RunResult RunScripted(ScriptFrontEnd& script, const std::function<void()>& body)
             result.screen = exhausted.screen;
         }
     }
-    if (!result.stuck) result.screen = TextScreenAsUtf8();
+    if (!result.stuck) result.screen = TerminalTextAtEnd();
     return result;
 }
 

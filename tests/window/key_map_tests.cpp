@@ -88,4 +88,36 @@ TEST(SdlKeyMap, EachKeyPressGivesItsCodeOrAction) {
     }
 }
 
+TEST(SdlKeyMap, AnyKeyButAModifierOrAltEnterClosesTheEndScreen) {
+    struct CloseCase {
+        const char* name;
+        SDL_Keycode key;
+        uint16_t modifiers;
+        bool closes;
+    };
+    // clang-format off
+    const CloseCase cases[] = {
+        {"a",                SDLK_a,        KMOD_NONE,   true},
+        {"space",            SDLK_SPACE,    KMOD_NONE,   true},
+        {"Enter",            SDLK_RETURN,   KMOD_NONE,   true},
+        {"Esc",              SDLK_ESCAPE,   KMOD_NONE,   true},
+        {"F11",              SDLK_F11,      KMOD_NONE,   true},
+        {"keypad 5",         SDLK_KP_5,     KMOD_NUM,    true},
+        {"Ctrl+C",           SDLK_c,        KMOD_LCTRL,  true},
+        {"Shift+a",          SDLK_a,        KMOD_LSHIFT, true},
+        {"left Shift alone", SDLK_LSHIFT,   KMOD_LSHIFT, false},
+        {"right Ctrl alone", SDLK_RCTRL,    KMOD_RCTRL,  false},
+        {"Alt alone",        SDLK_LALT,     KMOD_LALT,   false},
+        {"AltGr alone",      SDLK_RALT,     KMOD_RALT,   false},
+        {"Windows key",      SDLK_LGUI,     KMOD_LGUI,   false},
+        {"Caps Lock",        SDLK_CAPSLOCK, KMOD_NONE,   false},
+        {"Num Lock",         SDLK_NUMLOCKCLEAR, KMOD_NONE, false},
+        {"Alt+Enter",        SDLK_RETURN,   KMOD_LALT,   false},
+    };
+    // clang-format on
+    for (const CloseCase& c : cases) {
+        EXPECT_EQ(ClosesEndScreen(c.key, c.modifiers), c.closes) << c.name;
+    }
+}
+
 }  // namespace

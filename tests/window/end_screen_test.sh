@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# end_screen_test.sh BUILD_DIR — the real picgrob-en under its own Xvfb, given a picture that is not
+# there: its last screen, the not-found message, stays in the window after the program's end, the
+# title saying so, until a key, a click or closing the window closes it; the process then exits
+# with the program's own exit code 0. KEEP_WORK=1 keeps the work folder for a look afterwards.
+set -u
+
+build=$(cd "${1:?usage: end_screen_test.sh BUILD_DIR}" && pwd) || exit 1
+program=$build/picgrob-en
+closeWindow=$build/tests/CloseWindow
+captureWindow=$build/tests/CaptureWindow
+scriptName=end_screen_test
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb-lib.sh"
+
+[ -x "$program" ] || fail "no program at $program (build the picgrob-en target)"
+[ -x "$closeWindow" ] || fail "no closing helper at $closeWindow (build the CloseWindow target)"
+[ -x "$captureWindow" ] || fail "no capture helper at $captureWindow (build the CaptureWindow target)"
+command -v python3 >/dev/null || fail "python3 is not installed"
+
+message="Can't find the file : NOPE.PCX or Read/Write error"
+
+StartXvfb
+
+# Runs the program in a fresh empty folder and asks it for NOPE.PCX; returns once the program has
+# ended (its terminal text written). Sets programPid, window.
+endOnNotFound() {
+    local folder=$work/$1
+    mkdir "$folder"
+    (cd "$folder" && exec "$program") >"$work/$1.out" 2>"$work/$1.err" &
+    programPid=$!
+    window=$(timeout 20 xdotool search --sync --name '^picgrob-en$' | head -n1)
+    [ -n "$window" ] || fail "$1: the program's window did not appear"
+    xdotool windowsize --sync "$window" 640 480
+    xdotool windowmove --sync "$window" 0 0
+    xdotool windowfocus --sync "$window" || fail "$1: cannot focus the program's window"
+    sleep 2  # the title's zoom-in
+    xdotool type --delay 50 'NOPE'
+    xdotool key --delay 50 Return Return
+    xdotool type --delay 50 'n'
+    for _ in $(seq 100); do
+        grep -q "find the file" "$work/$1.out" 2>/dev/null && break
+        sleep 0.1
+    done
+    [ "$(cat "$work/$1.out")" = "$message" ] ||
+        fail "$1: the terminal text is '$(cat "$work/$1.out")', expected '$message'"
+    [ -s "$work/$1.err" ] && fail "$1: the program wrote on standard error"
+}
+
+# The program must still be there, its window titled as ended.
+checkHeld() {
+    kill -0 "$programPid" 2>/dev/null || fail "$1: the window closed by itself after the end"
+    local title
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "picgrob-en: program ended, press a key to close" ] ||
+        fail "$1: the ended window's title is '$title'"
+}
+
+# Waits up to 2 s for the program to end after $2; it must end with 0.
+checkClosed() {
+    for _ in $(seq 40); do
+        kill -0 "$programPid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$programPid" 2>/dev/null && fail "$1: the window stayed open 2 s after $2"
+    local code=0
+    wait "$programPid" || code=$?
+    programPid=""
+    [ "$code" = 0 ] || fail "$1: the program ended with $code after $2, expected 0"
+    echo "end_screen_test: $1: held, then closed by $2 with exit code 0"
+}
+
+# --- A key: the message is still in the window a second after the end --------------------------
+endOnNotFound key
+sleep 1
+checkHeld key
+"$captureWindow" "$window" "$work/key.ppm" || fail "key: cannot capture the window"
+# The capture must show the message on the first text row: lit pixels from its first to its last
+# character there, and nothing below the second row (where the cursor stands).
+python3 - "$work/key.ppm" "${#message}" <<'PYTHON' || fail "key: the window does not show the message"
+import sys
+data = open(sys.argv[1], "rb").read()
+fields = data.split(maxsplit=4)
+width, height = int(fields[1]), int(fields[2])
+pixels = fields[4]
+length = int(sys.argv[2])
+# The 640x400 text screen in the window's centred 4:3 area.
+if width * 3 > height * 4:
+    areaWidth, areaHeight = height * 4 // 3, height
+else:
+    areaWidth, areaHeight = width, width * 3 // 4
+areaX, areaY = (width - areaWidth) // 2, (height - areaHeight) // 2
+firstRow = []
+below = 0
+for y in range(height):
+    for x in range(width):
+        at = (y * width + x) * 3
+        if max(pixels[at:at + 3]) < 64:
+            continue
+        column = (x - areaX) * 640 // areaWidth
+        line = (y - areaY) * 400 // areaHeight
+        if line < 16:
+            firstRow.append(column)
+        elif line >= 32:
+            below += 1
+print(f"window {width}x{height}: {len(firstRow)} lit pixels on the first row, "
+      f"columns {min(firstRow, default=-1)}-{max(firstRow, default=-1)}; {below} below the second")
+ok = (len(firstRow) > 20 * length and min(firstRow) < 8 and
+      (length - 1) * 8 <= max(firstRow) < length * 8 and below == 0)
+sys.exit(0 if ok else 1)
+PYTHON
+xdotool key space
+checkClosed key "a key"
+
+# --- A click -------------------------------------------------------------------------------------
+endOnNotFound click
+sleep 0.5
+checkHeld click
+xdotool mousemove --window "$window" 320 240 click 1
+checkClosed click "a click"
+
+# --- Closing the window: the program's own exit code, not the Ctrl-Break one ---------------------
+endOnNotFound close
+sleep 0.5
+checkHeld close
+"$closeWindow" "$window" || fail "close: cannot send WM_DELETE_WINDOW"
+checkClosed close "closing the window"
+
+echo "end_screen_test: passed"
