@@ -83,12 +83,12 @@ for picture in "$sample" "$work/busy480.pcx"; do
     row "pcx2grob whole $label, four greys" "$grey ms = $(ratio "$grey" "$theirs") × pcxtoppm" "under 1 ×"
 done
 
-# --- Time against picture height (pcx2grob converts what the 480 screen lines show) -------------
+# --- Time against picture height (pcx2grob converts the whole picture, every line) --------------
 for lines in 60 480 4800; do
     makePicture "$lines" "$work/busy$lines.pcx"
     ours=$(msPerRun "$converter" --grey -o "$work/out.HP" "$work/busy$lines.pcx")
     theirs=$(msPerRun pcxtoppm "$work/busy$lines.pcx")
-    row "640×$lines busy picture: pcx2grob four greys / pcxtoppm" "$ours ms / $theirs ms" "flat past 480 lines"
+    row "640×$lines busy picture: pcx2grob four greys / pcxtoppm" "$ours ms / $theirs ms" "under pcxtoppm"
 done
 
 # --- Peak memory of pcx2grob --------------------------------------------------------------------

@@ -114,6 +114,23 @@ void ChoosePalette(const uint8_t* data, std::size_t size, PcxFormat& format) {
         for (int c = 0; c < 3; ++c) format.palette[n][c] = colours[n][c];
 }
 
+// The eight bits of a byte, most significant first, as bit 0 of eight bytes in memory order.
+struct SpreadTable {
+    uint64_t spread[256] = {};
+    SpreadTable() {
+        for (int value = 0; value < 256; ++value)
+            for (int bit = 0; bit < 8; ++bit)
+                if ((value >> (7 - bit)) & 1) {
+                    uint8_t bytes[8];
+                    std::memcpy(bytes, &spread[value], 8);
+                    bytes[bit] = 1;
+                    std::memcpy(&spread[value], bytes, 8);
+                }
+    }
+    uint64_t operator[](uint8_t value) const { return spread[value]; }
+};
+const SpreadTable SpreadBits;
+
 // The next raw byte of the data, 0 once it has ended.
 uint8_t NextRawByte(PcxDecoder& decoder) {
     if (decoder.position >= decoder.end) {
@@ -195,11 +212,20 @@ void UnpackPcxLine(const PcxFormat& format, const uint8_t* line, int count, uint
         return;
     }
     if (format.bitsPerPixel == 1) {
-        std::memset(pixels, 0, static_cast<std::size_t>(count));
-        for (int plane = 0; plane < format.planes; ++plane) {
-            const uint8_t* bytes = line + plane * bytesPerLine;
-            for (int x = 0; x < count; ++x)
-                pixels[x] |= static_cast<uint8_t>(((bytes[x >> 3] >> (7 - (x & 7))) & 1) << plane);
+        // Eight pixels at a time: each plane byte spread to one bit in each of eight bytes.
+        const int wholeBytes = count / 8;
+        for (int k = 0; k < wholeBytes; ++k) {
+            uint64_t eight = 0;
+            for (int plane = 0; plane < format.planes; ++plane)
+                eight |= SpreadBits[line[plane * bytesPerLine + k]] << plane;
+            std::memcpy(pixels + 8 * k, &eight, 8);
+        }
+        for (int x = 8 * wholeBytes; x < count; ++x) {
+            uint8_t colour = 0;
+            for (int plane = 0; plane < format.planes; ++plane)
+                colour |= static_cast<uint8_t>(
+                    ((line[plane * bytesPerLine + (x >> 3)] >> (7 - (x & 7))) & 1) << plane);
+            pixels[x] = colour;
         }
         return;
     }

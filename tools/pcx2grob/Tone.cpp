@@ -2,7 +2,9 @@
 // threshold or a Bayer 4x4 dither to two or four levels, as colour indices for the GROB writer.
 #include "tools/pcx2grob/Tone.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/Batch.h"
 
@@ -63,14 +65,20 @@ void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uin
     const uint8_t* pixels =
         rowInside ? picture.pixels.data() + static_cast<std::size_t>(y) * picture.width * pixelBytes
                   : nullptr;
+    if (byIndex) {
+        // Colour numbers as they are; past the picture colour 0.
+        const int inside = rowInside ? std::clamp(picture.width - left, 0, width) : 0;
+        if (picture.format.colourCount <= 16) {
+            if (inside > 0) std::memcpy(colours, pixels + left, static_cast<std::size_t>(inside));
+        } else {
+            for (int i = 0; i < inside; ++i) colours[i] = std::min<uint8_t>(pixels[left + i], 15);
+        }
+        std::memset(colours + inside, 0, static_cast<std::size_t>(width - inside));
+        return;
+    }
     for (int i = 0; i < width; ++i) {
         const int x = left + i;
         const bool inside = rowInside && x < picture.width;
-        if (byIndex) {
-            const uint8_t colour = inside ? pixels[x] : 0;
-            colours[i] = colour > 15 ? 15 : colour;
-            continue;
-        }
         int brightness = 0;
         if (inside)
             brightness =
