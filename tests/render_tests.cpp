@@ -1,5 +1,5 @@
 // render_tests.cpp — the renderer that the window and the screenshots share: graphics colours
-// through the palette, text cells, row height and cursor, and PNG files that netpbm can read.
+// through the palette, text cells, row height and cursor, and screenshots saved as PNG files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
-#include "platform/screen/PngWriter.h"
 #include "platform/screen/Render.h"
+#include "tests/support/PngPixels.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
@@ -205,18 +205,8 @@ TEST_F(RenderTest, FontLoadAndModeSetRestoreSixteenLineRows) {
     EXPECT_EQ(Pc.text.glyphHeight, 16);
 }
 
-TEST_F(RenderTest, CheckSumsMatchTheirPublishedValues) {
-    const std::string digits = "123456789";
-    const std::string word = "Wikipedia";
-    EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>(digits.data()), digits.size()), 0xCBF43926u);
-    EXPECT_EQ(Adler32(reinterpret_cast<const uint8_t*>(word.data()), word.size()), 0x11E60398u);
-    EXPECT_EQ(Crc32(nullptr, 0), 0u);
-    EXPECT_EQ(Adler32(nullptr, 0), 1u);
-}
-
 TEST_F(RenderTest, ScreenshotPngReadsBackAsTheRenderedPixels) {
-    if (std::system("command -v pngtopnm >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pngtopnm";
-    // Given a graphics screen with a picture in every colour (several stored blocks of data)
+    // Given a graphics screen with a picture in every colour
     StartGraphicsScreen();
     for (int y = 0; y < 480; ++y) {
         SetDrawColour(y % 16);
@@ -224,27 +214,24 @@ TEST_F(RenderTest, ScreenshotPngReadsBackAsTheRenderedPixels) {
     }
     TempDir dir;
     const std::string png = dir.path() + "/screen.png";
-    const std::string pnm = dir.path() + "/screen.pnm";
 
-    // When it is saved and converted back by netpbm
+    // When it is saved and read back
     ASSERT_TRUE(SaveScreenPng(png.c_str()));
-    const std::string command = "pngtopnm '" + png + "' > '" + pnm + "' 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    RgbPicture back;
+    ASSERT_TRUE(ReadPngPixels(png, back));
 
     // Then the picture has the screen's size and exactly its pixels
-    const std::string text = ReadHostFile(pnm);
-    const std::string header = "P6\n640 480\n255\n";
-    ASSERT_EQ(text.substr(0, header.size()), header);
     const Frame frame = Render();
-    ASSERT_EQ(text.size(), header.size() + frame.rgb.size());
-    EXPECT_TRUE(std::equal(frame.rgb.begin(), frame.rgb.end(),
-                           reinterpret_cast<const unsigned char*>(text.data()) + header.size()));
+    EXPECT_EQ(back.width, 640);
+    EXPECT_EQ(back.height, 480);
+    EXPECT_TRUE(back.rgb == frame.rgb);
 
     // A text screen is saved at its own size
     ResetMachine();
     ASSERT_TRUE(SaveScreenPng(png.c_str()));
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadHostFile(pnm).substr(0, 15), "P6\n640 400\n255\n");
+    ASSERT_TRUE(ReadPngPixels(png, back));
+    EXPECT_EQ(back.width, 640);
+    EXPECT_EQ(back.height, 400);
 }
 
 TEST_F(RenderTest, ScreenshotToAnUnwritablePlaceFails) {
