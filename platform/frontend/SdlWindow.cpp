@@ -7,6 +7,8 @@
 #include "platform/frontend/SdlWindow.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr unsigned PollWaitMs = 10;          // longest sleep of one idle poll
+constexpr unsigned PollWaitMs = 50;          // longest sleep of one idle poll (events end it)
 constexpr unsigned MaxWaitMs = 250;          // longest sleep of one blocking wait for a key
 constexpr uint64_t FrameMs = 17;             // at most about 60 presents a second
 constexpr uint64_t BlinkHalfPeriodMs = 250;  // cursor on 250 ms, off 250 ms
@@ -32,9 +34,14 @@ constexpr std::size_t MaxUnseenButtons = 8;
 class WindowFrontEnd : public FrontEnd {
 public:
     explicit WindowFrontEnd(const char* windowTitle)
-        : title(windowTitle), versionAtOpen(Pc.screenVersion) {}
+        : title(windowTitle), versionAtOpen(Pc.screenVersion) {
+        // For the benchmark: the number of frames presented so far, kept in this file.
+        if (const char* path = SDL_getenv("PICGROB_PRESENT_COUNT_FILE"); path != nullptr)
+            presentCountFile = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
 
     ~WindowFrontEnd() override {
+        if (presentCountFile >= 0) close(presentCountFile);
         if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
@@ -117,6 +124,7 @@ public:
     }
 
     unsigned long presents = 0;
+    int presentCountFile = -1;  // PICGROB_PRESENT_COUNT_FILE, for the benchmark
 
 private:
     // Sleeps until an event arrives or the time is up; handles what arrived.
@@ -353,6 +361,14 @@ private:
             PresentThroughSurface(changed);
         }
         ++presents;
+        if (presentCountFile >= 0) {
+            char count[24];
+            const int length = std::snprintf(count, sizeof count, "%20lu\n", presents);
+            if (pwrite(presentCountFile, count, static_cast<std::size_t>(length), 0) != length) {
+                close(presentCountFile);
+                presentCountFile = -1;
+            }
+        }
         presentedVersion = Pc.screenVersion;
         presentedBlink = blink;
         presentForced = false;
