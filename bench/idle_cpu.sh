@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # idle_cpu.sh BUILD_DIR — what the window front end costs: the CPU a program uses while it
-# waits for a key, blocking or busy-polling (goal: under 2% of one core), and the frames presented while the mouse moves
+# waits for a key, blocking or busy-polling (goal: under 0.5% of one core), and the frames presented while the mouse moves
 # over the graphics screen (at most about 60 a second). Prints figures; asserts nothing.
 set -u
 
@@ -51,13 +51,13 @@ presents() {
 sleep 1
 xdotool key b
 sleep 0.5
-echo "idle_cpu: text screen, blocking key read as in the dialogue (cursor blinking), 5 s: $(measureIdle 5)% of one core (goal: under 2%)"
+echo "idle_cpu: text screen, blocking key read as in the dialogue (cursor blinking), 5 s: $(measureIdle 5)% of one core (goal: under 0.5%)"
 xdotool key x
 sleep 0.5
-echo "idle_cpu: text screen, busy-polling mouse and keyboard (cursor blinking), 5 s: $(measureIdle 5)% of one core (goal: under 2%)"
+echo "idle_cpu: text screen, busy-polling mouse and keyboard (cursor blinking), 5 s: $(measureIdle 5)% of one core (goal: under 0.5%)"
 xdotool key g
 sleep 1
-echo "idle_cpu: graphics screen, busy-polling as the selection loop does, 5 s: $(measureIdle 5)% of one core (goal: under 2%)"
+echo "idle_cpu: graphics screen, busy-polling as the selection loop does, 5 s: $(measureIdle 5)% of one core (goal: under 0.5%)"
 
 # Mouse moves: 400 small steps 5 ms apart, the crosshair following them.
 moves=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR — every figure of picgrob's speed and size in one Markdown table: pcx2grob
-# against netpbm's decoder, time against picture height, the window program's CPU while it waits
-# and while the mouse moves, its start-up time and the peak memory of both programs.
+# against netpbm's decoder, time against picture height and pcx2grob's peak memory, then a second
+# table of the window program on Xvfb screens of four sizes in the window size it chooses on each:
+# start-up, CPU while it waits and while the crosshair follows the mouse, frames presented a
+# second and peak memory; last the window probe's figures.
 #
 # usage: bench/run.sh BUILD_DIR [REPEATS]    (prints figures; asserts nothing)
 set -u
@@ -97,32 +99,36 @@ done
 row "pcx2grob peak memory (max RSS), 640×4800 picture in four greys" \
     "$(($(tail -n1 "$work/pcx2grob.rss") / 1024)) MiB" "—"
 
-# --- The window program under Xvfb --------------------------------------------------------------
-StartXvfb
+# --- The window program under Xvfb, on screens of four sizes -----------------------------------
 mkdir "$work/pics"
 cp "$sample" "$work/pics/CAT.PCX"
 
 ticksPerSecond=$(getconf CLK_TCK)
 cpuTicks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 
-# Percentage of one core used by process $1 while the command after it runs.
+# Percentage of one core used by process $1 while the command after it runs; the seconds it
+# took in $work/seconds.
 cpuDuring() {
     local pid=$1 ticks0 ticks1 start end
     shift
     ticks0=$(cpuTicks "$pid"); start=$(date +%s%N)
     "$@"
     ticks1=$(cpuTicks "$pid"); end=$(date +%s%N)
+    awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }' >"$work/seconds"
     awk -v t=$((ticks1 - ticks0)) -v hz="$ticksPerSecond" -v ns=$((end - start)) \
         'BEGIN { printf "%.2f", t / hz * 100 / (ns / 1e9) }'
 }
+
+presentCount() { tr -d ' \n' <"$work/presents" 2>/dev/null || echo 0; }
 
 # Milliseconds from the start of picgrob-en until its window is shown; leaves it running under
 # /usr/bin/time (peak memory into $work/picgrob.rss); sets programPid (the program) and window.
 startProgram() {
     local start end
+    rm -f "$work/presents"
     start=$(date +%s%N)
-    (cd "$work/pics" && exec /usr/bin/time -f %M -o "$work/picgrob.rss" "$program") \
-        >/dev/null 2>&1 &
+    (cd "$work/pics" && PICGROB_PRESENT_COUNT_FILE="$work/presents" \
+        exec /usr/bin/time -f %M -o "$work/picgrob.rss" "$program") >/dev/null 2>&1 &
     timePid=$!
     window=""
     for _ in $(seq 2000); do
@@ -143,52 +149,74 @@ stopProgram() {
     programPid=""
 }
 
-startups=()
-for _ in 1 2 3 4 5; do
-    startProgram
-    startups+=("$startupMs")
-    stopProgram
-done
-median=$(printf '%s\n' "${startups[@]}" | sort -n | sed -n 3p)
-row "picgrob-en start-up to the window shown (median of 5)" "$median ms" "—"
+# One row of the window table: the program on a bare Xvfb screen of size $1, in the window size
+# it chooses itself there.
+measureScreen() {
+    local screen=$1 startups median size idle cross follow seconds frames before after rss
+    StartXvfb "$screen"
+    startups=()
+    for _ in 1 2 3 4 5; do
+        startProgram
+        startups+=("$startupMs")
+        stopProgram
+    done
+    median=$(printf '%s\n' "${startups[@]}" | sort -n | sed -n 3p)
 
-startProgram
-xdotool windowsize --sync "$window" 640 480
-xdotool windowfocus --sync "$window"
-sleep 3  # the title's zoom-in
-row "picgrob-en waiting at the first prompt, 10 s" "$(cpuDuring "$programPid" sleep 10) % of one core" "under 2 %"
-xdotool type --delay 30 'CAT'
-xdotool key --delay 30 Return Return
-xdotool type 'n'
-sleep 1
-xdotool mousemove --window "$window" 320 240
-sleep 0.5
-row "picgrob-en waiting at the crosshair, 10 s" "$(cpuDuring "$programPid" sleep 10) % of one core" "under 2 %"
-moves=()
-for step in $(seq 0 399); do
-    moves+=(mousemove --window "$window" $((40 + step)) $((60 + step / 2)) sleep 0.005)
+    startProgram
+    size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+    xdotool windowfocus --sync "$window"
+    sleep 3  # the title's zoom-in
+    idle=$(cpuDuring "$programPid" sleep 10)
+    xdotool type --delay 30 'CAT'
+    xdotool key --delay 30 Return Return
+    xdotool type 'n'
+    sleep 1
+    xdotool mousemove --window "$window" 320 240
+    sleep 0.5
+    cross=$(cpuDuring "$programPid" sleep 10)
+    local moves=()
+    for step in $(seq 0 399); do
+        moves+=(mousemove --window "$window" $((40 + step)) $((60 + step / 2)) sleep 0.005)
+    done
+    before=$(presentCount)
+    follow=$(cpuDuring "$programPid" xdotool "${moves[@]}")
+    seconds=$(cat "$work/seconds")
+    sleep 0.1
+    after=$(presentCount)
+    frames=$(awk -v n=$((after - before)) -v s="$seconds" 'BEGIN { printf "%.1f", n / s }')
+    xdotool key Escape
+    for _ in $(seq 100); do
+        kill -0 "$programPid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$programPid" 2>/dev/null && xdotool key Escape
+    wait "$timePid" 2>/dev/null
+    programPid=""
+    rss=$(($(tail -n1 "$work/picgrob.rss") / 1024))
+    printf '| %s | %s | %s ms | %s %% | %s %% | %s %% | %s | %s MiB |\n' "${screen/x/×}" \
+        "${size/x/×}" "$median" "$idle" "$cross" "$follow" "$frames" "$rss"
+    kill "$xvfbPid" 2>/dev/null
+    wait "$xvfbPid" 2>/dev/null
+    xvfbPid=""
+}
+
+echo
+echo "| Xvfb screen | window | start-up to the window shown (median of 5) | CPU at the first prompt, 10 s | CPU at the crosshair, 10 s | CPU following 400 mouse moves 5 ms apart | frames presented a second while following | peak memory (max RSS), title to crosshair and Esc |"
+echo "|---|---|---|---|---|---|---|---|"
+for screen in 1024x768 1920x1080 2560x1600 3840x2160; do
+    measureScreen "$screen"
 done
-row "picgrob-en crosshair following 400 mouse moves 5 ms apart" \
-    "$(cpuDuring "$programPid" xdotool "${moves[@]}") % of one core" "—"
-xdotool key Escape
-for _ in $(seq 100); do
-    kill -0 "$programPid" 2>/dev/null || break
-    sleep 0.05
-done
-wait "$timePid" 2>/dev/null
-programPid=""
-row "picgrob-en peak memory (max RSS), title to crosshair and Esc" \
-    "$(($(tail -n1 "$work/picgrob.rss") / 1024)) MiB" "—"
-kill "$xvfbPid" 2>/dev/null
-wait "$xvfbPid" 2>/dev/null
-xvfbPid=""
+echo "| goal | the program's own | no slower than about 110 ms | under 0.5 % | under 0.5 % | under 10 % | at most about 60 | under 40 MiB |"
+echo
 
 # --- The window front end alone: the probe of bench/idle_cpu.sh --------------------------------
 if [ -x "$build/tests/WindowProbe" ]; then
+    echo "| measure | figure | goal |"
+    echo "|---|---|---|"
     bash "$here/idle_cpu.sh" "$build" 2>/dev/null | sed 's/^idle_cpu: //' | while IFS= read -r line; do
         case $line in
-            *"mouse moving"*) row "window probe: $(echo "$line" | sed 's/: .*//')" "${line#*: }" "at most about 60 frames a second" ;;
-            *"% of one core"*) row "window probe: ${line%%:*}" "$(echo "$line" | sed 's/.*: \([0-9.]*%\).*/\1/') of one core" "under 2 %" ;;
+            *"mouse moving"*) row "window probe: $(echo "$line" | sed 's/: .*//')" "${line#*: }" "at most about 60 frames a second, under 10 %" ;;
+            *"% of one core"*) row "window probe: ${line%%:*}" "$(echo "$line" | sed 's/.*: \([0-9.]*%\).*/\1/') of one core" "under 0.5 %" ;;
             *) row "window probe" "$line" "—" ;;
         esac
     done

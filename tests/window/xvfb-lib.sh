@@ -2,7 +2,8 @@
 # Xvfb on a display number it picks itself, and a clean-up that stops what the script started.
 #   scriptName=NAME; . tests/window/xvfb-lib.sh; StartXvfb
 # Gives: $work, $xvfbPid, $programPid (set it to the program the script starts), fail MESSAGE
-# (prints the work folder's logs and exits 1), StartXvfb (exports DISPLAY). KEEP_WORK=1 keeps
+# (prints the work folder's logs and exits 1), StartXvfb [WIDTHxHEIGHT] (a screen of that size,
+# 1024x768 unless told; exports DISPLAY). KEEP_WORK=1 keeps
 # the work folder for a look afterwards.
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/${scriptName}.XXXXXX")
@@ -26,10 +27,12 @@ fail() {
 }
 
 StartXvfb() {
+    local screen=${1:-1024x768}
     command -v Xvfb >/dev/null || fail "Xvfb is not installed"
     command -v xdotool >/dev/null || fail "xdotool is not installed"
     # Xvfb writes the display number it chose to fd 3.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
     xvfbPid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
