@@ -140,6 +140,32 @@ uint8_t NextRawByte(PcxDecoder& decoder) {
     return decoder.data[decoder.position++];
 }
 
+// Decodes the rest of the line, line[k..count), and gives count, when the data holds at least two
+// bytes for each byte still wanted: no code takes more, so no byte is read past the end and no
+// check is needed. This is where a photo's decoding spends its time.
+std::size_t DecodeRunsUnchecked(PcxDecoder& decoder, uint8_t* line, std::size_t k,
+                                std::size_t count) {
+    const uint8_t* in = decoder.data + decoder.position;
+    while (k < count) {
+        const uint8_t code = *in++;
+        if (code < 0xC0) {
+            line[k++] = code;
+            continue;
+        }
+        const std::size_t run = static_cast<std::size_t>(std::max(code & 0x3F, 1));
+        const uint8_t value = *in++;
+        const std::size_t repeats = std::min(count - k, run);
+        for (std::size_t n = 0; n < repeats; ++n) line[k + n] = value;
+        k += repeats;
+        if (repeats < run) {
+            decoder.runLeft = static_cast<int>(run - repeats);
+            decoder.runValue = value;
+        }
+    }
+    decoder.position = static_cast<std::size_t>(in - decoder.data);
+    return k;
+}
+
 }  // namespace
 
 bool ReadPcxFormat(const uint8_t* data, std::size_t size, PcxFormat& format, std::string& error) {
@@ -183,6 +209,10 @@ bool DecodePcxLine(PcxDecoder& decoder, const PcxFormat& format, uint8_t* line) 
                 k += repeats;
                 continue;
             }
+            if (decoder.end - decoder.position >= 2 * (count - k)) {
+                k = DecodeRunsUnchecked(decoder, line, k, count);
+                break;
+            }
             const uint8_t code = NextRawByte(decoder);
             if (decoder.ended) break;
             if (code >= 0xC0) {
@@ -203,8 +233,14 @@ bool DecodePcxLine(PcxDecoder& decoder, const PcxFormat& format, uint8_t* line) 
 void UnpackPcxLine(const PcxFormat& format, const uint8_t* line, int count, uint8_t* pixels) {
     const int bytesPerLine = format.bytesPerLine;
     if (format.rgb) {
-        for (int x = 0; x < count; ++x)
-            for (int c = 0; c < 3; ++c) pixels[3 * x + c] = line[c * bytesPerLine + x];
+        const uint8_t* red = line;
+        const uint8_t* green = line + bytesPerLine;
+        const uint8_t* blue = line + 2 * bytesPerLine;
+        for (int x = 0; x < count; ++x, pixels += 3) {
+            pixels[0] = red[x];
+            pixels[1] = green[x];
+            pixels[2] = blue[x];
+        }
         return;
     }
     if (format.bitsPerPixel == 8) {

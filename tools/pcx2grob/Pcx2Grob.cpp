@@ -3,6 +3,7 @@
 // it, choose the area, (fit it to the screen,) tone, bits, write in the ASCII or binary form.
 #include "tools/pcx2grob/Pcx2Grob.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -431,7 +432,7 @@ PictureResult Failed(int code, std::string message) {
 // Converts one picture to `output` (and its preview, when asked).
 PictureResult ConvertPicture(const Options& options, const std::string& name,
                              const std::string& output) {
-    StartBatchMachine();
+    TakeIoError();  // each picture starts with no pending failure of the one before
     PictureResult result;
 
     // Read the picture.
@@ -543,6 +544,11 @@ int ConvertAll(const Options& options) {
                      options.outputDir->c_str());
         return 1;
     }
+    StartBatchMachine();  // once: each picture's steps leave the machine as they found it
+    // Each picture takes and gives back buffers of the same sizes: keeping the freed memory
+    // instead of returning it to the system spares a run of many pictures refaulting its pages.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     const bool many = options.pictures.size() > 1;
     int code = 0;
     std::set<std::string> outputs;  // each written once: a later picture of the same NAME skips

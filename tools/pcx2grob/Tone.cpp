@@ -46,6 +46,10 @@ PictureTone PrepareTone(const ToneSettings& settings, const PcxPicture& picture)
     PictureTone tone;
     tone.settings = settings;
     tone.picture = &picture;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int b = 0; b < 256; ++b)
+                tone.colourOf[y][x][b] = ColourOfLevel[ToneLevel(settings, b, x, y)];
     if (!picture.format.rgb)
         for (int n = 0; n < 256; ++n) {
             uint8_t shown[3];
@@ -76,6 +80,13 @@ void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uin
         std::memset(colours + inside, 0, static_cast<std::size_t>(width - inside));
         return;
     }
+    // A 24-bit row wholly inside the picture, the usual case, goes without the per-pixel checks.
+    if (picture.format.rgb && rowInside && left + width <= picture.width) {
+        const uint8_t* rgb = pixels + 3 * static_cast<std::size_t>(left);
+        const uint8_t(*cells)[256] = tone.colourOf[row & 3];
+        for (int i = 0; i < width; ++i, rgb += 3) colours[i] = cells[i & 3][Brightness(rgb)];
+        return;
+    }
     for (int i = 0; i < width; ++i) {
         const int x = left + i;
         const bool inside = rowInside && x < picture.width;
@@ -83,6 +94,6 @@ void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uin
         if (inside)
             brightness =
                 picture.format.rgb ? Brightness(pixels + 3 * x) : tone.brightness[pixels[x]];
-        colours[i] = ColourOfLevel[ToneLevel(tone.settings, brightness, i, row)];
+        colours[i] = tone.colourOf[row & 3][i & 3][brightness];
     }
 }

@@ -37,6 +37,9 @@ struct PictureTone {
     ToneSettings settings;
     const PcxPicture* picture = nullptr;
     int brightness[256] = {};  // palette colours as a VGA shows them (6 bits per component)
+    // The writer's colour for each brightness at each place of the 4 x 4 dither cell (row, then
+    // column): ToneLevel worked out once, not for every pixel.
+    uint8_t colourOf[4][4][256] = {};
 };
 
 // Prepares the tone of `picture` (which must outlive it) under `settings`.
