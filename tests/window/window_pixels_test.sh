@@ -52,6 +52,18 @@ check() {
     fail "$what: the window does not show the render ($(tr '\n' ' ' <"$work/compare.out"))"
 }
 
+# Moves the pointer and waits until the probe has seen the move (it draws the crosshair there
+# before it reads the next key), so the render saved next shows the crosshair where it is.
+movePointer() {
+    local seen
+    seen=$(grep -c '^mouse ' "$log")
+    xdotool mousemove --window "$window" "$1" "$2"
+    for _ in $(seq 40); do
+        [ "$(grep -c '^mouse ' "$log")" -gt "$seen" ] && return 0
+        sleep 0.05
+    done
+}
+
 # Sets the window's size and waits until X has it; at the screen's corner, so all of it can be
 # captured.
 resize() {
@@ -91,16 +103,14 @@ check "the marker again"
 xdotool key g
 check "the graphics mode set"
 for place in "100 100" "101 102" "400 300" "950 650"; do
-    xdotool mousemove --window "$window" $place
-    sleep 0.1
+    movePointer $place
     check "the crosshair moved to $place"
 done
 xdotool key --delay 30 i i
 check "picture lines loaded"
 resize 500 420
 check "a smaller window"
-xdotool mousemove --window "$window" 250 200
-sleep 0.1
+movePointer 250 200
 check "the crosshair in the smaller window"
 xdotool key i
 check "picture lines in the smaller window"
