@@ -19,6 +19,7 @@
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
 #include "platform/frontend/SdlKeyMap.h"
+#include "platform/frontend/WindowSystemSize.h"
 #include "platform/screen/CodePage437.h"
 #include "platform/screen/FrameScaler.h"
 #include "platform/screen/Render.h"
@@ -187,7 +188,9 @@ private:
             }
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    event.window.event == SDL_WINDOWEVENT_RESIZED) {
+                    ReadWindowSize();
                     presentForced = true;
                 }
                 break;
@@ -217,18 +220,41 @@ private:
     void ToggleFullScreen() {
         if (window == nullptr) return;
         fullScreen = !fullScreen;
-        SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (fullScreen) {
+            WindowSystemPosition(window, windowedPlace.x, windowedPlace.y);
+            SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(window, 0);
+            // Where no window manager granted full screen, SDL keeps the screen's size as the
+            // window's: asking for the old size and place again puts SDL and the window in step.
+            SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+            SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+        }
+        ReadWindowSize();
         presentForced = true;
     }
 
-    // The size in pixels of what the window shows: its surface, or the renderer's output.
+    // The window's real size, which SDL's own figure can miss: read after each size or mode
+    // change, so the letterbox and the pointer mapping follow what the window system granted.
+    void ReadWindowSize() {
+        if (window != nullptr) WindowSystemSize(window, windowWidth, windowHeight);
+    }
+
+    // The size in pixels of what the window shows: the renderer's output, or the window's real
+    // size within the surface SDL gives to draw on.
     void OutputSize(int& width, int& height) const {
         width = 0;
         height = 0;
         if (renderer != nullptr) {
             SDL_GetRendererOutputSize(renderer, &width, &height);
         } else if (window != nullptr) {
-            SDL_GetWindowSizeInPixels(window, &width, &height);
+            width = windowWidth;
+            height = windowHeight;
+            if (const SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+                width = std::min(width, surface->w);
+                height = std::min(height, surface->h);
+            }
         }
     }
 
@@ -244,13 +270,18 @@ private:
     void MoveMouse(int windowX, int windowY) {
         int column = pointerColumn, row = pointerRow;
         if (window != nullptr) {
-            int windowWidth = 1, windowHeight = 1, outputWidth = 1, outputHeight = 1;
-            SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-            OutputSize(outputWidth, outputHeight);
+            // Event coordinates are in SDL's points; a high-density display has more pixels.
+            int pointWidth = 1, pointHeight = 1, pixelWidth = 1, pixelHeight = 1;
+            SDL_GetWindowSize(window, &pointWidth, &pointHeight);
+            if (renderer != nullptr) {
+                SDL_GetRendererOutputSize(renderer, &pixelWidth, &pixelHeight);
+            } else {
+                SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
+            }
             SDL_Rect area = ShownArea();
-            if (windowWidth > 0 && windowHeight > 0 && area.w > 0 && area.h > 0) {
-                long x = static_cast<long>(windowX) * outputWidth / windowWidth - area.x;
-                long y = static_cast<long>(windowY) * outputHeight / windowHeight - area.y;
+            if (pointWidth > 0 && pointHeight > 0 && area.w > 0 && area.h > 0) {
+                long x = static_cast<long>(windowX) * pixelWidth / pointWidth - area.x;
+                long y = static_cast<long>(windowY) * pixelHeight / pointHeight - area.y;
                 column = static_cast<int>(
                     std::clamp<long>(x * ScreenWidth / area.w, 0, ScreenWidth - 1));
                 row = static_cast<int>(
@@ -327,6 +358,7 @@ private:
             return false;
         }
         SDL_ShowCursor(SDL_DISABLE);
+        ReadWindowSize();
         presentForced = true;
         return true;
     }
@@ -381,9 +413,11 @@ private:
         if (!SurfaceUsable(surface)) return;  // the next resize brings a new one
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         const PixelTarget target = TargetOf(surface);
-        const ScreenRect area = LetterboxArea(surface->w, surface->h);
-        const bool whole = presentForced || surface != shownSurface || surface->w != shownWidth ||
-                           surface->h != shownHeight || frame.Height() != shownFrameHeight;
+        int width = 0, height = 0;
+        OutputSize(width, height);
+        const ScreenRect area = LetterboxArea(width, height);
+        const bool whole = presentForced || surface != shownSurface || width != shownWidth ||
+                           height != shownHeight || frame.Height() != shownFrameHeight;
         if (whole) {
             FillLetterboxBars(area, target);
             ScaleFrameRect(frame.Pixels(), frame.Height(), {0, 0, ScreenWidth, frame.Height()},
@@ -405,8 +439,8 @@ private:
             if (count > 0) SDL_UpdateWindowSurfaceRects(window, sent, count);
         }
         shownSurface = surface;
-        shownWidth = surface->w;
-        shownHeight = surface->h;
+        shownWidth = width;
+        shownHeight = height;
         shownFrameHeight = frame.Height();
     }
 
@@ -442,6 +476,9 @@ private:
     bool openFailed = false;
     bool breakRequested = false;  // Ctrl+C, Ctrl+Break or a close asked the program to end
     bool fullScreen = false;
+    SDL_Rect windowedPlace{};  // where the window was before full screen, and its size
+    int windowWidth = 0;       // the window's real size in pixels (ReadWindowSize)
+    int windowHeight = 0;
     bool presentForced = false;  // the window was exposed or resized: redraw all of it
     uint64_t presentedVersion = 0;
     bool presentedBlink = true;

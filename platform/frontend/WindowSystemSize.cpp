@@ -1,0 +1,54 @@
+// WindowSystemSize.cpp — asks X11 for a window's place and size; kept apart from the front end
+// because the X11 headers' names (KeyCode, Window, None) would clash with the machine's.
+#include "platform/frontend/WindowSystemSize.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// The X11 display and window of an SDL window; false where the window is not on X11.
+bool X11WindowOf(SDL_Window* window, Display*& display, ::Window& x11Window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    display = info.info.x11.display;
+    x11Window = info.info.x11.window;
+    return true;
+}
+
+}  // namespace
+#endif
+
+void WindowSystemSize(SDL_Window* window, int& width, int& height) {
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = nullptr;
+    ::Window x11Window = 0;
+    XWindowAttributes attributes;
+    if (X11WindowOf(window, display, x11Window) &&
+        XGetWindowAttributes(display, x11Window, &attributes) != 0) {
+        width = attributes.width;
+        height = attributes.height;
+    }
+#endif
+}
+
+void WindowSystemPosition(SDL_Window* window, int& x, int& y) {
+    SDL_GetWindowPosition(window, &x, &y);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = nullptr;
+    ::Window x11Window = 0;
+    ::Window child = 0;
+    int rootX = 0, rootY = 0;
+    if (X11WindowOf(window, display, x11Window) &&
+        XTranslateCoordinates(display, x11Window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                              &child) != 0) {
+        x = rootX;
+        y = rootY;
+    }
+#endif
+}

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# full_screen_test.sh BUILD_DIR — the real picgrob-en under its own Xvfb with no window manager:
+# after Alt+Enter, whatever size the window system grants, a drag meant to be 101x101 pixels writes
+# a 101x101 object of exactly that area; Alt+Enter twice gives back the window's size and place,
+# and the drag is right again. KEEP_WORK=1 keeps the work folder for a look afterwards.
+set -u
+
+build=$(cd "${1:?usage: full_screen_test.sh BUILD_DIR}" && pwd) || exit 1
+program=$build/picgrob-en
+converter=$build/pcx2grob
+sample=$build/samples/sample.pcx
+scriptName=full_screen_test
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb-lib.sh"
+
+[ -x "$program" ] || fail "no program at $program (build the picgrob-en target)"
+[ -x "$converter" ] || fail "no converter at $converter (build the pcx2grob target)"
+[ -s "$sample" ] || fail "no sample picture at $sample (build the samples target)"
+
+StartXvfb
+
+# The window's place and size as "X Y WIDTH HEIGHT".
+geometry() {
+    xdotool getwindowgeometry "$window" |
+        sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p; s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' |
+        tr '\n' ' ' | sed 's/ $//'
+}
+
+# Window point of screen pixel $1,$2 for a window of $3 x $4 showing the 640x480 screen in its
+# largest centred 4:3 area (the pixel's centre, so rounding cannot move it).
+windowPoint() {
+    local width=$3 height=$4 areaWidth areaHeight areaX areaY
+    if [ $((width * 3)) -gt $((height * 4)) ]; then
+        areaWidth=$((height * 4 / 3)); areaHeight=$height
+        areaX=$(((width - areaWidth) / 2)); areaY=0
+    else
+        areaWidth=$width; areaHeight=$((width * 3 / 4))
+        areaX=0; areaY=$(((height - areaHeight) / 2))
+    fi
+    echo "$((areaX + ($1 * 2 + 1) * areaWidth / 1280)) $((areaY + ($2 * 2 + 1) * areaHeight / 960))"
+}
+
+# Runs the program on CAT.PCX up to the picture, presses Alt+Enter $2 times, then drags the left
+# button from pixel 100,100 to 200,200 and answers yes; the object must be that 101x101 area.
+dragAfterFullScreen() {
+    local name=$1 toggles=$2 folder=$work/$1
+    mkdir "$folder"
+    cp "$sample" "$folder/CAT.PCX"
+    (cd "$folder" && exec "$program") >"$work/$name.out" 2>"$work/$name.err" &
+    programPid=$!
+    window=$(timeout 20 xdotool search --sync --name '^picgrob-en$' | head -n1)
+    [ -n "$window" ] || fail "$name: the program's window did not appear"
+    xdotool windowsize --sync "$window" 640 480
+    xdotool windowmove --sync "$window" 0 0
+    xdotool windowfocus --sync "$window" || fail "$name: cannot focus the program's window"
+    sleep 2  # the title's zoom-in
+    before=$(geometry)
+    xdotool type --delay 50 'CAT'
+    xdotool key --delay 50 Return Return
+    xdotool type --delay 50 'n'
+    sleep 1  # the picture comes up
+    for _ in $(seq "$toggles"); do
+        xdotool key alt+Return
+        sleep 0.5
+    done
+    after=$(geometry)
+    echo "full_screen_test: $name: window $before before, $after after Alt+Enter x$toggles"
+    if [ "$toggles" = 2 ]; then
+        [ "$after" = "$before" ] || fail "$name: Alt+Enter twice left the window at $after, not $before"
+    fi
+    read -r _ _ width height <<<"$after"
+    read -r startX startY < <(windowPoint 100 100 "$width" "$height")
+    read -r endX endY < <(windowPoint 200 200 "$width" "$height")
+    xdotool mousemove --window "$window" "$startX" "$startY"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.3
+    for step in 1 2 3 4; do
+        xdotool mousemove --window "$window" $((startX + (endX - startX) * step / 4)) \
+            $((startY + (endY - startY) * step / 4))
+        sleep 0.2
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.5
+    xdotool type --delay 50 'y'
+    for _ in $(seq 100); do
+        kill -0 "$programPid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$programPid" 2>/dev/null && fail "$name: the program did not end after the yes key"
+    local code=0
+    wait "$programPid" || code=$?
+    programPid=""
+    [ "$code" = 0 ] || fail "$name: the program ended with $code, expected 0"
+    [ -s "$folder/CAT.HP" ] || fail "$name: no CAT.HP was written"
+    head -c 40 "$folder/CAT.HP" | grep -q 'GROB 101 101 ' ||
+        fail "$name: CAT.HP is not a 101x101 GROB: $(head -c 40 "$folder/CAT.HP")"
+    "$converter" --area 100,100,101,101 --output "$work/$name.expected.HP" "$folder/CAT.PCX" \
+        2>"$work/$name.pcx2grob.err" || fail "$name: pcx2grob failed"
+    cmp -s "$folder/CAT.HP" "$work/$name.expected.HP" ||
+        fail "$name: CAT.HP differs from pcx2grob --area 100,100,101,101"
+    echo "full_screen_test: $name: the drag wrote the 101x101 area at 100,100"
+}
+
+dragAfterFullScreen full 1
+dragAfterFullScreen back 2
+
+echo "full_screen_test: passed"
