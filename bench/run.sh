@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR — every figure of picgrob's speed and size in one Markdown table: pcx2grob
-# against netpbm's decoder, time against picture height and pcx2grob's peak memory, then a second
+# against netpbm's decoder, time against picture height and pcx2grob's peak memory, many photos in
+# one run against a pcxtoppm run each, a large photo fitted to the screen, then a second
 # table of the window program on Xvfb screens of four sizes in the window size it chooses on each:
 # start-up, CPU while it waits and while the crosshair follows the mouse, frames presented a
 # second and peak memory; last the window probe's figures.
@@ -22,10 +23,10 @@ die() {
     exit 1
 }
 
-for needed in "$converter" "$program" "$sample"; do
+for needed in "$converter" "$program" "$sample" "$build/samples/make_photo"; do
     [ -e "$needed" ] || die "$needed is missing (build first)"
 done
-for tool in pcxtoppm ppmtopcx Xvfb xdotool python3; do
+for tool in pcxtoppm ppmtopcx pnmremap pnmtopng Xvfb xdotool python3; do
     command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh)"
 done
 [ -x /usr/bin/time ] || die "/usr/bin/time is missing (Debian package time)"
@@ -98,6 +99,61 @@ done
     "$work/busy4800.pcx" >/dev/null 2>&1
 row "pcx2grob peak memory (max RSS), 640×4800 picture in four greys" \
     "$(($(tail -n1 "$work/pcx2grob.rss") / 1024)) MiB" "—"
+
+# --- Many pictures in one run against one pcxtoppm run each ------------------------------------
+# $pictures different 640x480 photos from the sample photo maker (seeds 1..N), as 24-bit PCX
+# files and as 16-colour ones (remapped to the EGA colours with dithering, 4 planes).
+pictures=${BENCH_PICTURES:-1000}
+mkdir "$work/rgb" "$work/ega" "$work/out-rgb" "$work/out-ega"
+python3 -c "
+import sys
+c = [0,0,0, 0,0,170, 0,170,0, 0,170,170, 170,0,0, 170,0,170, 170,85,0, 170,170,170,
+     85,85,85, 85,85,255, 85,255,85, 85,255,255, 255,85,85, 255,85,255, 255,255,85, 255,255,255]
+sys.stdout.buffer.write(b'P6\n16 1\n255\n' + bytes(c))" >"$work/ega.ppm"
+echo "bench: drawing $pictures photos..." >&2
+for ((n = 1; n <= pictures; n++)); do
+    "$build/samples/make_photo" 640 480 "$n" "$work/photo.ppm" || die "make_photo failed"
+    ppmtopcx -24bit "$work/photo.ppm" >"$work/rgb/photo$n.pcx" 2>/dev/null || die "ppmtopcx failed"
+    pnmremap -quiet -fs -mapfile="$work/ega.ppm" "$work/photo.ppm" 2>/dev/null |
+        ppmtopcx -planes 4 >"$work/ega/photo$n.pcx" 2>/dev/null || die "pnmremap/ppmtopcx failed"
+done
+# Milliseconds of the command (one warm-up run first).
+msOnce() {
+    "$@" >/dev/null 2>&1
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    awk -v ns=$((end - start)) 'BEGIN { printf "%.0f", ns / 1e6 }'
+}
+eachPcxtoppm() { for f in "$1"/*.pcx; do pcxtoppm "$f"; done; }
+for kind in rgb ega; do
+    label="24-bit"
+    [ "$kind" = ega ] && label="16-colour"
+    theirs=$(msOnce eachPcxtoppm "$work/$kind")
+    # A fresh folder for the timed run: replacing files of the warm-up would add their syncs.
+    "$converter" --output-dir "$work/out-$kind" "$work/$kind"/*.pcx >/dev/null 2>&1
+    rm -rf "$work/out-$kind"
+    mkdir "$work/out-$kind"
+    start=$(date +%s%N)
+    "$converter" --output-dir "$work/out-$kind" "$work/$kind"/*.pcx >/dev/null 2>&1 ||
+        die "pcx2grob failed on the $label photos"
+    ours=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.0f", ns / 1e6 }')
+    row "$pictures different 640×480 $label photos: one pcx2grob run / $pictures pcxtoppm runs" \
+        "$ours ms / $theirs ms = $(ratio "$ours" "$theirs") ×" "under 0.2 ×"
+done
+
+# --- One large photo fitted to the calculator's screen -------------------------------------------
+"$build/samples/make_photo" 4000 3000 1 "$work/large.ppm" || die "make_photo failed"
+ppmtopcx -24bit "$work/large.ppm" >"$work/large.pcx" 2>/dev/null || die "ppmtopcx failed"
+pnmtopng "$work/large.ppm" >"$work/large.png" 2>/dev/null || die "pnmtopng failed"
+for large in large.pcx large.png; do
+    fitted=(--fit 131x64 --dither=floyd-steinberg -o "$work/large.HP" "$work/$large")
+    elapsed=$(msPerRun "$converter" "${fitted[@]}")
+    /usr/bin/time -f %M -o "$work/large.rss" "$converter" "${fitted[@]}" >/dev/null 2>&1
+    row "4000×3000 photo (${large#large.}) --fit 131x64 --dither=floyd-steinberg: time, peak memory" \
+        "$elapsed ms, $(($(tail -n1 "$work/large.rss") / 1024)) MiB" "under 500 ms, under 100 MiB"
+done
 
 # --- The window program under Xvfb, on screens of four sizes -----------------------------------
 mkdir "$work/pics"
