@@ -2,7 +2,9 @@
 # end_screen_test.sh BUILD_DIR — the real picgrob-en under its own Xvfb, given a picture that is not
 # there: its last screen, the not-found message, stays in the window after the program's end, the
 # title saying so, until a key, a click or closing the window closes it; the process then exits
-# with the program's own exit code 0. KEEP_WORK=1 keeps the work folder for a look afterwards.
+# with the program's own exit code 0. A runtime error report on the graphics screen (an output
+# folder that does not exist) stands on the text screen and stays the same way, exit code 3.
+# KEEP_WORK=1 keeps the work folder for a look afterwards.
 set -u
 
 build=$(cd "${1:?usage: end_screen_test.sh BUILD_DIR}" && pwd) || exit 1
@@ -16,6 +18,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$program" ] || fail "no program at $program (build the picgrob-en target)"
 [ -x "$closeWindow" ] || fail "no closing helper at $closeWindow (build the CloseWindow target)"
 [ -x "$captureWindow" ] || fail "no capture helper at $captureWindow (build the CaptureWindow target)"
+sample=$build/samples/sample.pcx
+[ -s "$sample" ] || fail "no sample picture at $sample (build the samples target)"
 command -v python3 >/dev/null || fail "python3 is not installed"
 
 message="Can't find the file : NOPE.PCX or Read/Write error"
@@ -56,7 +60,7 @@ checkHeld() {
         fail "$1: the ended window's title is '$title'"
 }
 
-# Waits up to 2 s for the program to end after $2; it must end with 0.
+# Waits up to 2 s for the program to end after $2; it must end with ${3:-0}.
 checkClosed() {
     for _ in $(seq 40); do
         kill -0 "$programPid" 2>/dev/null || break
@@ -66,18 +70,15 @@ checkClosed() {
     local code=0
     wait "$programPid" || code=$?
     programPid=""
-    [ "$code" = 0 ] || fail "$1: the program ended with $code after $2, expected 0"
-    echo "end_screen_test: $1: held, then closed by $2 with exit code 0"
+    [ "$code" = "${3:-0}" ] || fail "$1: the program ended with $code after $2, expected ${3:-0}"
+    echo "end_screen_test: $1: held, then closed by $2 with exit code $code"
 }
 
-# --- A key: the message is still in the window a second after the end --------------------------
-endOnNotFound key
-sleep 1
-checkHeld key
-"$captureWindow" "$window" "$work/key.ppm" || fail "key: cannot capture the window"
-# The capture must show the message on the first text row: lit pixels from its first to its last
-# character there, and nothing below the second row (where the cursor stands).
-python3 - "$work/key.ppm" "${#message}" <<'PYTHON' || fail "key: the window does not show the message"
+# The window must show a line of $2 characters on the first text row: lit pixels from its first to
+# its last character there, and nothing below the second row (where the cursor stands).
+checkShown() {
+    "$captureWindow" "$window" "$work/$1.ppm" || fail "$1: cannot capture the window"
+    python3 - "$work/$1.ppm" "$2" <<'PYTHON' || fail "$1: the window does not show the last screen"
 import sys
 data = open(sys.argv[1], "rb").read()
 fields = data.split(maxsplit=4)
@@ -109,6 +110,13 @@ ok = (len(firstRow) > 20 * length and min(firstRow) < 8 and
       (length - 1) * 8 <= max(firstRow) < length * 8 and below == 0)
 sys.exit(0 if ok else 1)
 PYTHON
+}
+
+# --- A key: the message is still in the window a second after the end --------------------------
+endOnNotFound key
+sleep 1
+checkHeld key
+checkShown key "${#message}"
 xdotool key space
 checkClosed key "a key"
 
@@ -125,5 +133,48 @@ sleep 0.5
 checkHeld close
 "$closeWindow" "$window" || fail "close: cannot send WM_DELETE_WINDOW"
 checkClosed close "closing the window"
+
+# --- A runtime error report on the graphics screen -----------------------------------------------
+folder=$work/report
+mkdir "$folder"
+cp "$sample" "$folder/CAT.PCX"
+(cd "$folder" && exec "$program") >"$work/report.out" 2>"$work/report.err" &
+programPid=$!
+window=$(timeout 20 xdotool search --sync --name '^picgrob-en$' | head -n1)
+[ -n "$window" ] || fail "report: the program's window did not appear"
+xdotool windowsize --sync "$window" 640 480
+xdotool windowmove --sync "$window" 0 0
+xdotool windowfocus --sync "$window" || fail "report: cannot focus the program's window"
+sleep 2  # the title's zoom-in
+xdotool type --delay 50 'CAT'
+xdotool key Return
+xdotool type --delay 50 'NOFOLDER\OUT'
+xdotool key Return
+xdotool type --delay 50 'n'
+sleep 1  # the picture comes up
+xdotool mousemove --window "$window" 200 150
+sleep 0.3
+xdotool mousedown 3
+sleep 0.3
+xdotool mousemove --window "$window" 260 190
+sleep 0.3
+xdotool mouseup 3
+sleep 0.5
+xdotool type --delay 50 'y'
+for _ in $(seq 100); do
+    grep -q "Runtime error" "$work/report.err" 2>/dev/null && break
+    sleep 0.1
+done
+report=$(cat "$work/report.err")
+case "$report" in
+    "Runtime error 3 at "*.) ;;
+    *) fail "report: standard error has '$report', expected the runtime error 3 report" ;;
+esac
+[ -s "$work/report.out" ] && fail "report: the terminal text after graphics is '$(cat "$work/report.out")'"
+sleep 1
+checkHeld report
+checkShown report "${#report}"
+xdotool key Return
+checkClosed report "a key" 3
 
 echo "end_screen_test: passed"
