@@ -1,28 +1,23 @@
 // fuzz_dos_names.cpp — any typed name through open, change directory, create and directory search
 // on a temporary tree: no crash, only DOS result codes, and nothing leaves the drive's tree.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "platform/Machine.h"
+#include "fuzz/FuzzSupport.h"
 
 static const std::string& TreeRoot() {
     static std::string root = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string base = std::string(dir != nullptr ? dir : "/tmp") + "/picgrob-fuzz-tree-XXXXXX";
-        if (mkdtemp(base.data()) == nullptr) std::abort();
+        const std::string base = FuzzFolder();
         for (const char* sub : {"/PICS", "/PICS/Deep Folder", "/long directory name", "/.hidden"})
             mkdir((base + sub).c_str(), 0755);
         for (const char* file :
              {"/CAT.PCX", "/PICS/dog.pcx", "/PICS/Deep Folder/A Long Picture.pcx",
-              "/long directory name/x.y.z"}) {
-            std::FILE* f = std::fopen((base + file).c_str(), "wb");
-            if (f != nullptr) std::fclose(f);
-        }
+              "/long directory name/x.y.z"})
+            WriteFuzzFile(base + file, nullptr, 0);
         return base;
     }();
     return root;
@@ -47,13 +42,12 @@ static bool KnownCode(int code) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ResetMachine();
     std::vector<DriveConfig> drives(4);
     drives[0].exists = true;  // A: without a disk
     drives[2].exists = true;  // C: the temporary tree
     drives[2].hasDisk = true;
     drives[2].hostRoot = TreeRoot();
-    UseDrives(drives, 2);
+    ResetMachineOnDrives(drives, 2);
 
     std::string name(reinterpret_cast<const char*>(data), size);
     try {

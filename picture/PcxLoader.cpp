@@ -89,10 +89,17 @@ uint8_t ReadPixelByte(PcxReader& reader) {
     return reader.runValue;
 }
 
-// ReadPixelByte count times into bytes, the rest of a run at once.
+// ReadPixelByte count times into bytes, the rest of a run at once, and once the file has ended
+// (no run left) all the zeros it would still yield at once, in the state they would leave.
 void ReadPixelBytes(PcxReader& reader, uint8_t* bytes, int count) {
     int k = 0;
     while (k < count) {
+        if (reader.atEnd && reader.runLeft <= 1) {
+            std::memset(bytes + k, 0, static_cast<std::size_t>(count - k));
+            reader.runLeft = 1;
+            reader.runValue = 0;
+            return;
+        }
         if (reader.runLeft > 1) {
             int repeats = reader.runLeft - 1 < count - k ? reader.runLeft - 1 : count - k;
             std::memset(bytes + k, reader.runValue, static_cast<std::size_t>(repeats));
@@ -198,13 +205,17 @@ uint16_t LoadOtherLayout(BinaryFile& file, const uint8_t* headerBytes, const Pcx
     uint8_t colours[ScreenWidth] = {};
     PcxDecoder decoder = StartPcxDecoder(format, bytes.data());
     for (int y = 0; y < lines; ++y) {
-        DecodePcxLine(decoder, format, line.data());
-        UnpackPcxLine(format, line.data(), shownWidth, colours);
+        // Once the data has ended every line is colour 0: written at once, not pixel by pixel.
+        const bool blank = decoder.ended;
+        if (!blank) {
+            DecodePcxLine(decoder, format, line.data());
+            UnpackPcxLine(format, line.data(), shownWidth, colours);
+        }
         auto offset = static_cast<uint16_t>(y * BytesPerPlaneLine);
         for (int plane = 0; plane < planes; ++plane) {
             // Pixels past the picture's width stay colour 0.
             uint8_t planeLine[BytesPerPlaneLine] = {};
-            for (int x = 0; x < shownWidth; ++x)
+            for (int x = 0; x < shownWidth && !blank; ++x)
                 planeLine[x >> 3] |=
                     static_cast<uint8_t>(((colours[x] >> plane) & 1) << (7 - (x & 7)));
             SelectWritePlane(plane);

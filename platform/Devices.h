@@ -9,7 +9,7 @@
 // Power-on state of each device, called by ResetMachine.
 void ResetTextDevice();
 void ResetVgaDevice();
-void ResetDiskDevice();
+void ResetDiskState();  // no search, no limits, nothing read yet; the drive table is set apart
 
 // Gives the front end a chance to deliver input and show the screen, then honours Ctrl-Break.
 void PollFrontEnd(PollKind kind);

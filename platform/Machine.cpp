@@ -7,7 +7,10 @@
 
 Machine Pc;
 
-void ResetMachine() {
+namespace {
+
+// Every device but the disk's drive table at power-on.
+void ResetAllButDrives() {
     Pc.keyboard = KeyboardState{};
     Pc.mouse = MouseDevice{};
     Pc.ioResult = 0;
@@ -17,8 +20,20 @@ void ResetMachine() {
     Pc.reportAfterGraphics = false;
     ResetVgaDevice();
     ResetTextDevice();
-    ResetDiskDevice();
+    ResetDiskState();
     ScreenChanged();
+}
+
+}  // namespace
+
+void ResetMachine() {
+    ResetAllButDrives();
+    UseDefaultDrives();
+}
+
+void ResetMachineOnDrives(const std::vector<DriveConfig>& drives, int current) {
+    ResetAllButDrives();
+    UseDrives(drives, current);
 }
 
 void StartBatchMachine() {

@@ -142,6 +142,10 @@ extern Machine Pc;
 // directory), no front end.
 void ResetMachine();
 
+// ResetMachine on a fixed drive table (index 0 is A:, `current` the current drive) in place of the
+// host's: no host folder is listed, so a run that starts often (a fuzz input) starts fast.
+void ResetMachineOnDrives(const std::vector<DriveConfig>& drives, int current);
+
 // The default drive table and current drive/directory from the host's working directory.
 void UseDefaultDrives();
 

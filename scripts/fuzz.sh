@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS (default 60) on a copy of its
-# seed corpus, all at once. Fails when any target finds a crash, a leak or a broken check.
+# Builds the libFuzzer targets (the list in fuzz/CMakeLists.txt) with clang and runs each for
+# SECONDS (default 60) on a copy of its seed corpus, all at once. Fails when any target finds a
+# crash, a leak, undefined behaviour or a broken check; prints each target's executions per
+# second and what a run of an hour would reach.
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build-fuzz
+# Goals, printed (not enforced): executions a second of one job for the loader and the writer,
+# and executions of every target in an hour.
+rate_goal=5000
+hour_goal=10000000
+
+read -r -a targets <<<"$(sed -n 's/^set(FUZZ_TARGETS \(.*\))$/\1/p' fuzz/CMakeLists.txt)"
+[ "${#targets[@]}" -gt 0 ] || { echo "fuzz.sh: no FUZZ_TARGETS in fuzz/CMakeLists.txt"; exit 1; }
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DPICGROB_FUZZ=ON -DPICGROB_TESTS=OFF \
   -DPICGROB_WINDOW=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_pcx_loader fuzz_pcx_reader fuzz_grob_writer fuzz_dos_names
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+# The first report of UndefinedBehaviorSanitizer ends the run (the build makes it fatal too);
+# AddressSanitizer's leak check is on.
+export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 
 status=0
 pids=()
-for target in fuzz_pcx_loader fuzz_pcx_reader fuzz_grob_writer fuzz_dos_names; do
+for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/findings/$target"
   cp -n fuzz/corpus/$target/* "$corpus/" 2>/dev/null || true
@@ -25,12 +39,22 @@ done
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then status=1; fi
 done
-for target in fuzz_pcx_loader fuzz_pcx_reader fuzz_grob_writer fuzz_dos_names; do
+for target in "${targets[@]}"; do
   log="$build/fuzz-$target.log"
-  if grep -qE 'ERROR: |==ERROR|deadly signal|Test unit written' "$log"; then
+  if grep -qE 'ERROR: |==ERROR|runtime error:|deadly signal|Test unit written' "$log"; then
     echo "FUZZ FINDING in $target:"; tail -n 40 "$log"; status=1
-  else
-    echo "$target: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no finding"
+    continue
   fi
+  runs=$(awk '/^stat::number_of_executed_units/ {print $2}' "$log")
+  rate=$(awk '/^stat::average_exec_per_sec/ {print $2}' "$log")
+  hour=$((${rate:-0} * 3600))
+  note=""
+  case "$target" in
+    fuzz_pcx_loader | fuzz_grob_writer)
+      [ "${rate:-0}" -ge "$rate_goal" ] || note="; below the goal of $rate_goal exec/s" ;;
+  esac
+  [ "$hour" -ge "$hour_goal" ] || note="$note; an hour would not reach $hour_goal"
+  printf '%s: %s runs, %s exec/s, about %s in 3600 s, no finding%s\n' \
+    "$target" "${runs:-0}" "${rate:-0}" "$hour" "$note"
 done
 exit $status

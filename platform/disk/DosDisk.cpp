@@ -275,12 +275,11 @@ void UseDrives(const std::vector<DriveConfig>& drives, int current) {
     Pc.disk.currentDrive = current;
 }
 
-void ResetDiskDevice() {
+void ResetDiskState() {
     Pc.disk.hostFileNames = false;
     Pc.disk.freeSpaceLimit = -1;
     Pc.disk.readFileKnown = false;
     ForgetSearches();
-    UseDefaultDrives();
 }
 
 std::string GetCurrentDir() {

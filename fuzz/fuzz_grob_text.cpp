@@ -1,0 +1,72 @@
+// fuzz_grob_text.cpp — any bytes as a GROB file for the preview (ASCII text or binary transfer
+// form): the reader never crashes, explains every refusal, and what it accepts is a well-formed
+// object that reads back the same from its own ASCII text and binary form.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/pcx2grob/GrobBinary.h"
+#include "tools/pcx2grob/Preview.h"
+
+namespace {
+
+// The object as the ASCII form writes it, with the calculator's header line.
+std::string AsGrobText(const GrobObject& object) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text = "%%HP: T(3)A(D)F(.);\r\nGROB " + std::to_string(object.width) + " " +
+                       std::to_string(object.height) + " ";
+    const int rowDigits = 2 * ((object.width + 7) / 8);
+    for (int y = 0; y < object.height; ++y)
+        for (int group = 0; group < rowDigits; ++group) {
+            int digit = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int x = 4 * group + k;
+                if (x < object.width && object.set[static_cast<size_t>(y) * object.width + x])
+                    digit |= 1 << k;
+            }
+            text.push_back(Digits[digit]);
+        }
+    return text;
+}
+
+bool Same(const GrobObject& a, const GrobObject& b) {
+    return a.width == b.width && a.height == b.height && a.set == b.set;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    GrobObject object;
+    std::string error;
+    if (!ParseGrobFile(bytes, object, error)) {
+        if (error.empty()) std::abort();  // every refusal says why
+        return 0;
+    }
+    if (object.width < 1 || object.width > GrobSideLimit || object.height < 1 ||
+        object.height > GrobSideLimit)
+        std::abort();
+    if (object.set.size() != static_cast<size_t>(object.width) * object.height) std::abort();
+    for (uint8_t bit : object.set)
+        if (bit > 1) std::abort();
+
+    GrobObject again;
+    if (!ParseGrobText(AsGrobText(object), again, error) || !Same(object, again)) std::abort();
+    const std::vector<uint8_t> binary = EncodeBinaryGrob(object);
+    GrobObject fromBinary;
+    const std::string_view binaryBytes(reinterpret_cast<const char*>(binary.data()), binary.size());
+    if (!ParseGrobFile(binaryBytes, fromBinary, error) || !Same(object, fromBinary)) std::abort();
+
+    // The preview of a small object, in both readings.
+    if (static_cast<long>(object.width) * object.height <= 64 * 64) {
+        std::vector<uint8_t> rgb;
+        int width = 0, height = 0;
+        if (!RenderGrobPreview(object, false, 2, rgb, width, height, error)) std::abort();
+        if (rgb.size() != static_cast<size_t>(width) * height * 3) std::abort();
+        const bool greyAccepted = RenderGrobPreview(object, true, 1, rgb, width, height, error);
+        if (greyAccepted != (object.height % 2 == 0)) std::abort();
+    }
+    return 0;
+}
