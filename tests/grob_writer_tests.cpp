@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
+#include "tests/support/AsciiPicture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TestPicture.h"
 
 namespace {
 
@@ -29,18 +28,6 @@ protected:
         StartGraphicsScreen();
         GrobFileName = dir.path() + "/OUT.HP";
         FourGreyMode = false;
-    }
-
-    // Paints rows of colour digits with their top left pixel at x, y.
-    void Paint(int x, int y, const std::vector<std::string>& rows) {
-        TestPicture picture = TestPicture::FromRows(rows, 640, static_cast<int>(rows.size()));
-        for (size_t j = 0; j < rows.size(); ++j)
-            for (size_t i = 0; i < rows[j].size(); ++i) {
-                SetSolidFill(picture.at(static_cast<int>(i), static_cast<int>(j)));
-                int px = x + static_cast<int>(i);
-                int py = y + static_cast<int>(j);
-                FillBar(px, py, px, py);
-            }
     }
 
     // Writes the file for the corners given and gives it without the fixed header.
@@ -85,7 +72,7 @@ TEST_F(GrobWriter, WritesTheFieldsOfTheExamples) {
     for (const GrobCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        Paint(10, 20, c.rows);
+        DrawScreenRows(10, 20, c.rows);
         EXPECT_EQ(Write(10, 20, 10 + c.width - 1, 20 + c.height - 1, c.grey), c.fields);
     }
 }
@@ -113,7 +100,7 @@ TEST_F(GrobWriter, CalculatorFrameOfBlack) {
 }
 
 TEST_F(GrobWriter, CornersInAnyOrderGiveTheSameFile) {
-    Paint(50, 60, {"0F3F1", "F21FF", "0000F"});
+    DrawScreenRows(50, 60, {"0F3F1", "F21FF", "0000F"});
     const std::string expected =
         // clang-format off
         "5 6 "
@@ -141,24 +128,6 @@ TEST_F(GrobWriter, ReplacesAnExistingFile) {
     dir.File("OUT.HP", std::string(5000, 'x'));
     Write(0, 0, 0, 0);
     EXPECT_EQ(ReadHostFile(GrobFileName), Header + "1 1 10");
-}
-
-// The row read the writer takes its pixels from gives what ReadPixel gives, on and off the screen.
-TEST_F(GrobWriter, RowReadAgreesWithThePixelRead) {
-    std::mt19937 random(3);
-    for (int plane = 0; plane < 4; ++plane)
-        for (int offset = 0; offset < 38400; ++offset)
-            Pc.vga.planes[plane][offset] = static_cast<uint8_t>(random());
-    const int runs[][3] = {{0, 0, 640},   {-13, 5, 40},    {3, 479, 9},   {629, 100, 30},
-                           {8, 200, 16},  {7, 201, 1},     {-50, 10, 20}, {0, -1, 12},
-                           {100, 480, 8}, {-20, 300, 700}, {640, 2, 5},   {5, 6, 0}};
-    for (const auto& run : runs) {
-        SCOPED_TRACE(testing::PrintToString(std::vector<int>(run, run + 3)));
-        std::vector<uint8_t> colours(static_cast<size_t>(run[2]) + 1, 0xEE);
-        ReadPixelRow(run[0], run[1], run[2], colours.data());
-        for (int i = 0; i < run[2]; ++i) ASSERT_EQ(colours[i], ReadPixel(run[0] + i, run[1])) << i;
-        EXPECT_EQ(colours[run[2]], 0xEE) << "written past the run";
-    }
 }
 
 TEST_F(GrobWriter, MissingFolderEndsWithRuntimeError3) {

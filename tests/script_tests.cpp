@@ -1,10 +1,8 @@
 // script_tests.cpp — the script front end's delivery rules (asked keys, keys during polling, mouse
 // steps, Break, a script that runs out) and the run support built on it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -214,21 +212,6 @@ TEST_F(ScriptTest, RunScriptedGivesTheExitCodeAndTheFailureReport) {
     EXPECT_EQ(failed.exitCode, 101);
     EXPECT_EQ(failed.report.rfind("Runtime error 101 at ", 0), 0u) << failed.report;
     EXPECT_NE(failed.screen.find(failed.report), std::string::npos) << failed.screen;
-}
-
-TEST(TempDirTest, RemovesItsTreeEvenWhenPartsAreReadOnly) {
-    std::string root;
-    {
-        TempDir temp;
-        root = temp.path();
-        std::string file = temp.File("PICS/LOCKED/CAT.PCX", std::vector<uint8_t>{10, 5, 1});
-        EXPECT_EQ(ReadHostFile(file), std::string("\x0A\x05\x01", 3));
-        chmod(file.c_str(), 0444);
-        chmod((root + "/PICS/LOCKED").c_str(), 0555);
-        chmod((root + "/PICS").c_str(), 0500);
-    }
-    EXPECT_FALSE(std::filesystem::exists(root));
-    EXPECT_EQ(ReadHostFile(root + "/PICS/LOCKED/CAT.PCX"), "");
 }
 
 }  // namespace

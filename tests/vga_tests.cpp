@@ -6,58 +6,19 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/Devices.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
+#include "tests/support/AsciiPicture.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
 
 constexpr int VisibleBytes = BytesPerPlaneLine * ScreenHeight;  // 38,400
-
-// Colour index of a picture character: '.' is 0, '0'-'9' and 'A'-'F' their value.
-uint8_t ColourOf(char c) {
-    if (c == '.') return 0;
-    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-    return static_cast<uint8_t>(c - 'A' + 10);
-}
-
-char CharOf(uint8_t colour) {
-    return colour == 0 ? '.' : "0123456789ABCDEF"[colour];
-}
-
-// Writes a pixel straight into the planes, so that pictures do not depend on the drawing code.
-void PutPixel(int x, int y, uint8_t colour) {
-    const int offset = y * BytesPerPlaneLine + x / 8;
-    const auto mask = static_cast<uint8_t>(0x80 >> (x % 8));
-    for (int plane = 0; plane < 4; ++plane) {
-        uint8_t& byte = Pc.vga.planes[plane][offset];
-        byte = ((colour >> plane) & 1) != 0 ? static_cast<uint8_t>(byte | mask)
-                                            : static_cast<uint8_t>(byte & ~mask);
-    }
-}
-
-void DrawRows(int left, int top, const std::vector<std::string>& rows) {
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        for (std::size_t x = 0; x < rows[y].size(); ++x) {
-            PutPixel(left + static_cast<int>(x), top + static_cast<int>(y), ColourOf(rows[y][x]));
-        }
-    }
-}
-
-// The screen's pixels in a width x height area at (left, top), as rows of picture characters.
-std::vector<std::string> ReadRows(int left, int top, int width, int height) {
-    std::vector<std::string> rows;
-    for (int y = top; y < top + height; ++y) {
-        std::string row;
-        for (int x = left; x < left + width; ++x) row += CharOf(ReadPixel(x, y));
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // Whole planes, invisible part included.
 std::vector<uint8_t> Planes() {
@@ -96,7 +57,7 @@ protected:
             "5A5A5A5A5A5A5A5A", "8...8...8...8...", "E1E1.D2D2.C3C3.B",
         };
         for (int top = 0; top < ScreenHeight; top += static_cast<int>(tile.size())) {
-            for (int left = 0; left < ScreenWidth; left += 16) DrawRows(left, top, tile);
+            for (int left = 0; left < ScreenWidth; left += 16) DrawScreenRows(left, top, tile);
         }
     }
 };
@@ -202,7 +163,7 @@ TEST_F(VgaTest, LinesHaveTheirExactPixelsInEitherDirection) {
         for (const std::string& row : c.rows) {
             expectedPixels += static_cast<int>(std::count(row.begin(), row.end(), '1'));
         }
-        EXPECT_EQ(ReadRows(0, 0, width, height), c.rows)
+        EXPECT_EQ(ScreenRows(0, 0, width, height), c.rows)
             << "line " << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
         EXPECT_EQ(CountNonZeroPixels(), expectedPixels);
     }
@@ -245,15 +206,15 @@ TEST_F(VgaTest, XorTwiceRestoresThePicture) {
 }
 
 TEST_F(VgaTest, XorLineCombinesEachPixelWithTheColour) {
-    DrawRows(0, 0, {"0369CF"});
+    DrawScreenRows(0, 0, {"0369CF"});
     SetXorLines();
     SetDrawColour(10);
     DrawLine(0, 0, 5, 0);
-    EXPECT_EQ(ReadRows(0, 0, 6, 1), std::vector<std::string>{"A9C365"});
+    EXPECT_EQ(ScreenRows(0, 0, 6, 1), std::vector<std::string>{"A9C365"});
     SetCopyLines();
     SetDrawColour(2);
     DrawLine(1, 0, 3, 0);
-    EXPECT_EQ(ReadRows(0, 0, 6, 1), std::vector<std::string>{"A22265"});
+    EXPECT_EQ(ScreenRows(0, 0, 6, 1), std::vector<std::string>{"A22265"});
 }
 
 TEST_F(VgaTest, RectangleWithCoincidentCornersLeavesTheScreenUnderXor) {
@@ -267,28 +228,28 @@ TEST_F(VgaTest, RectangleWithCoincidentCornersLeavesTheScreenUnderXor) {
 TEST_F(VgaTest, RectangleOutlineInCopyMode) {
     SetDrawColour(4);
     DrawRectangle(4, 3, 1, 1);
-    EXPECT_EQ(ReadRows(0, 0, 6, 5), (std::vector<std::string>{
-                                        // clang-format off
+    EXPECT_EQ(ScreenRows(0, 0, 6, 5), (std::vector<std::string>{
+                                          // clang-format off
                                         "......",
                                         ".4444.",
                                         ".4..4.",
                                         ".4444.",
                                         "......",
-                                        // clang-format on
-                                    }));
+                                          // clang-format on
+                                      }));
 }
 
 TEST_F(VgaTest, BarsAreOpaqueWithBothCornersInAnyOrder) {
     // Given a picture and XOR lines
-    DrawRows(0, 0,
-             {
-                 // clang-format off
+    DrawScreenRows(0, 0,
+                   {
+                       // clang-format off
                  "123456",
                  "789ABC",
                  "DEF123",
                  "456789",
-                 // clang-format on
-             });
+                       // clang-format on
+                   });
     SetXorLines();
 
     // When a bar of colour 0 and one of colour 9 are filled, corners swapped
@@ -298,14 +259,14 @@ TEST_F(VgaTest, BarsAreOpaqueWithBothCornersInAnyOrder) {
     FillBar(5, 3, 4, 3);
 
     // Then their areas simply take those colours
-    EXPECT_EQ(ReadRows(0, 0, 6, 4), (std::vector<std::string>{
-                                        // clang-format off
+    EXPECT_EQ(ScreenRows(0, 0, 6, 4), (std::vector<std::string>{
+                                          // clang-format off
                                         "1...56",
                                         "7...BC",
                                         "D...23",
                                         "456799",
-                                        // clang-format on
-                                    }));
+                                          // clang-format on
+                                      }));
 }
 
 TEST_F(VgaTest, FarOffScreenFiguresAreClippedAndTouchNothingElse) {
@@ -443,12 +404,30 @@ TEST_F(VgaTest, TextAnchorsAndClipping) {
     EXPECT_TRUE(InvisiblePartIsZero());
 }
 
+// The row read (the GROB writer's) gives what ReadPixel gives, on and off the screen.
+TEST_F(VgaTest, RowReadAgreesWithThePixelRead) {
+    std::mt19937 random(3);
+    for (int plane = 0; plane < 4; ++plane)
+        for (int offset = 0; offset < 38400; ++offset)
+            Pc.vga.planes[plane][offset] = static_cast<uint8_t>(random());
+    const int runs[][3] = {{0, 0, 640},   {-13, 5, 40},    {3, 479, 9},   {629, 100, 30},
+                           {8, 200, 16},  {7, 201, 1},     {-50, 10, 20}, {0, -1, 12},
+                           {100, 480, 8}, {-20, 300, 700}, {640, 2, 5},   {5, 6, 0}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(run, run + 3)));
+        std::vector<uint8_t> colours(static_cast<size_t>(run[2]) + 1, 0xEE);
+        ReadPixelRow(run[0], run[1], run[2], colours.data());
+        for (int i = 0; i < run[2]; ++i) ASSERT_EQ(colours[i], ReadPixel(run[0] + i, run[1])) << i;
+        EXPECT_EQ(colours[run[2]], 0xEE) << "written past the run";
+    }
+}
+
 TEST_F(VgaTest, PlaneWritesGoThroughTheMapMask) {
     const uint8_t bytes[3] = {0x80, 0xFF, 0x01};
 
     // All four planes after the mode set: the pixels take colour 15
     WritePlaneBytes(0, bytes, 3);
-    EXPECT_EQ(ReadRows(0, 0, 9, 1), std::vector<std::string>{"F.......F"});
+    EXPECT_EQ(ScreenRows(0, 0, 9, 1), std::vector<std::string>{"F.......F"});
     EXPECT_EQ(ReadPixel(1, 0), 0);
     EXPECT_EQ(ReadPixel(23, 0), 15);
 

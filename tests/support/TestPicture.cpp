@@ -1,9 +1,10 @@
-// TestPicture.cpp — small 16-colour pictures drawn in tests as rows of hex digits, and a plain
-// 4-plane PCX encoder for them.
+// TestPicture.cpp — small 16-colour pictures drawn in tests as rows of picture characters, and a
+// plain 4-plane PCX encoder for them.
 #include "tests/support/TestPicture.h"
 
 #include <algorithm>
-#include <stdexcept>
+
+#include "tests/support/AsciiPicture.h"
 
 void StandardPalette(uint8_t palette[16][3]) {
     static const uint8_t Ega[16][3] = {
@@ -15,13 +16,6 @@ void StandardPalette(uint8_t palette[16][3]) {
         for (int c = 0; c < 3; ++c) palette[n][c] = Ega[n][c];
 }
 
-static uint8_t HexValue(char ch) {
-    if (ch >= '0' && ch <= '9') return static_cast<uint8_t>(ch - '0');
-    if (ch >= 'A' && ch <= 'F') return static_cast<uint8_t>(ch - 'A' + 10);
-    if (ch >= 'a' && ch <= 'f') return static_cast<uint8_t>(ch - 'a' + 10);
-    throw std::invalid_argument(std::string("not a colour digit: ") + ch);
-}
-
 TestPicture TestPicture::FromRows(const std::vector<std::string>& rows, int width, int height,
                                   uint8_t fill) {
     TestPicture picture;
@@ -31,7 +25,7 @@ TestPicture TestPicture::FromRows(const std::vector<std::string>& rows, int widt
     StandardPalette(picture.palette);
     for (size_t y = 0; y < rows.size() && static_cast<int>(y) < height; ++y)
         for (size_t x = 0; x < rows[y].size() && static_cast<int>(x) < width; ++x)
-            picture.at(static_cast<int>(x), static_cast<int>(y)) = HexValue(rows[y][x]);
+            picture.at(static_cast<int>(x), static_cast<int>(y)) = ColourOfChar(rows[y][x]);
     return picture;
 }
 

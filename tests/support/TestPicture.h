@@ -1,13 +1,14 @@
-// TestPicture.h — test support: small 16-colour pictures drawn in tests as rows of hex digits, and
-// a plain 4-plane PCX encoder for them.
+// TestPicture.h — test support: small 16-colour pictures drawn in tests as rows of picture
+// characters, and a plain 4-plane PCX encoder for them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A 16-colour picture drawn in the test: `rows` of characters '0'-'9', 'A'-'F' (colour index per
-// pixel), padded with colour `fill` to `width` x `height`.
+// A 16-colour picture drawn in the test: `rows` of picture characters
+// (tests/support/AsciiPicture.h, a colour index per pixel), padded with colour `fill` to `width` x
+// `height`.
 struct TestPicture {
     int width = 640;
     int height = 480;
