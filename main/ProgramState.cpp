@@ -5,3 +5,10 @@ std::string PcxFileName;
 std::string GrobFileName;
 bool FourGreyMode = false;
 Selection CurrentSelection;
+
+void ResetProgramState() {
+    PcxFileName.clear();
+    GrobFileName.clear();
+    FourGreyMode = false;
+    CurrentSelection = Selection{};
+}

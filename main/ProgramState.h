@@ -18,3 +18,7 @@ struct Selection {
     int16_t cornerY = 0;
 };
 extern Selection CurrentSelection;
+
+// Gives every value above its value at the program's start: no names, monochrome, a rectangle of
+// the pixel at 0,0. For test fixtures that run parts of the program one after the other.
+void ResetProgramState();

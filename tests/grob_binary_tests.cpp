@@ -60,6 +60,7 @@ TEST(GrobBinary, CarriesTheWritersPixelsAndDigits) {
                      (size.grey ? " grey" : " mono"));
         TempDir dir;
         ResetMachine();
+        ResetProgramState();
         Pc.disk.hostFileNames = true;
         StartGraphicsScreen();
         std::vector<int> colours(static_cast<std::size_t>(size.width) * size.height);

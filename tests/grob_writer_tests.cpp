@@ -24,10 +24,10 @@ class GrobWriter : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetMachine();
+        ResetProgramState();
         Pc.disk.hostFileNames = true;
         StartGraphicsScreen();
         GrobFileName = dir.path() + "/OUT.HP";
-        FourGreyMode = false;
     }
 
     // Writes the file for the corners given and gives it without the fixed header.

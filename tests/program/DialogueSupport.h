@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main/Picgrob.h"
+#include "main/ProgramState.h"
 #include "platform/Machine.h"
 #include "platform/frontend/Script.h"
 #include "tests/support/ProgramRun.h"
@@ -79,9 +80,10 @@ inline RunResult RunProgram(ScriptFrontEnd& script) {
 }
 
 // A fresh machine whose drive C: is the folder (current, in subfolder currentDir), with empty
-// floppy drives A: and B:.
+// floppy drives A: and B:, and the program's values as at its start.
 inline void UseFolderAsDriveC(const TempDir& folder, const std::string& currentDir = "") {
     ResetMachine();
+    ResetProgramState();
     DriveConfig floppy{true, false, "", ""};
     DriveConfig disk{true, true, folder.path(), currentDir};
     UseDrives({floppy, floppy, disk}, 2);

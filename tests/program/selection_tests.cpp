@@ -2,6 +2,7 @@
 // keys: what each pick writes, the status line and prompt of the build, and a picture left intact.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,6 +102,7 @@ protected:
     // A new machine and script, no output file: for each case of a table.
     void Fresh() {
         ResetMachine();
+        ResetProgramState();
         Pc.disk.hostFileNames = true;
         std::filesystem::remove(grobPath);
         script = WatchingScript();
@@ -189,64 +191,53 @@ protected:
     Screen finalScreen;
 };
 
-TEST_F(SelectionTest, LeftClickWithoutMovingSelectsOnePixel) {
-    // Given a left click at (100, 50) that does not move
-    script.Mouse(0, 100, 50);
-    script.Mouse(1, 100, 50);
-    script.Mouse(0, 100, 50);
-    script.Key(YesKey);
-    // When the pick is confirmed
-    Run();
-    // Then the prompt shows 1 x 1, size 0, and the file holds that one pixel
-    ASSERT_EQ(script.atPrompt.size(), 1u);
-    ExpectStatusAtPrompt(0, Status(1, 1, 0));
-    ExpectOutlineAtPrompt(0, 100, 50, 100, 50);
-    ExpectPictureIntact();
-    ExpectWritten(100, 50, 100, 50, "1 1 ");
-}
-
-TEST_F(SelectionTest, RightClickNearLowerRightCornerKeepsFrameInPictureArea) {
-    script.Mouse(0, 600, 450);
-    script.Mouse(2, 600, 450);
-    script.Mouse(0, 600, 450);
-    script.Key(YesKey);
-    Run();
-    // The frame ends at column 639 and row 459; nothing of it is left in the status area.
-    ASSERT_EQ(script.atPrompt.size(), 1u);
-    ExpectOutlineAtPrompt(0, 509, 396, 639, 459);
-    ExpectStatusAtPrompt(0, Status(131, 64, 2));
-    ExpectPictureIntact();
-    ExpectWritten(509, 396, 639, 459, "131 64 ");
-}
-
-TEST_F(SelectionTest, FrameFollowsThePointerAndDropsWhereReleasedInFourGreys) {
-    script.Mouse(0, 100, 100);
-    script.Mouse(2, 100, 100);
-    script.Mouse(2, 150, 120);
-    script.Mouse(2, 200, 130);
-    script.Mouse(0, 200, 130);
-    script.Key(YesKey);
-    Run(true);
-    ASSERT_EQ(script.atPrompt.size(), 1u);
-    ExpectOutlineAtPrompt(0, 200, 130, 330, 193);
-    ExpectStatusAtPrompt(0, Status(131, 64, 4));
-    ExpectPictureIntact();
-    ExpectWritten(200, 130, 330, 193, "131 128 ");
-}
-
-TEST_F(SelectionTest, FreeRectangleStopsAtTheLastPictureRow) {
-    script.Mouse(0, 50, 100);
-    script.Mouse(1, 50, 100);
-    script.Mouse(1, 300, 470);
-    script.Mouse(1, 320, 479);
-    script.Mouse(0, 320, 479);
-    script.Key(YesKey);
-    Run();
-    ASSERT_EQ(script.atPrompt.size(), 1u);
-    ExpectOutlineAtPrompt(0, 50, 100, 320, 459);
-    ExpectStatusAtPrompt(0, Status(271, 360, 24));
-    ExpectPictureIntact();
-    ExpectWritten(50, 100, 320, 459, "271 360 ");
+// A pick by mouse, confirmed: at the prompt the outline over the picture and the status line of its
+// size, then the picture left intact and the file of exactly that area.
+TEST_F(SelectionTest, ConfirmedPicksShowTheirOutlineAndSizeAndWriteTheirArea) {
+    struct MouseStep {
+        uint16_t buttons;
+        int x;
+        int y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<MouseStep> steps;
+        bool fourGrey;
+        std::array<int, 4> area;    // the outline and the area written: x1, y1, x2, y2
+        std::array<int, 3> status;  // the status line: width, height, kilobytes
+        const char* sizeFields;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"a left click without moving selects one pixel",
+         {{0, 100, 50}, {1, 100, 50}, {0, 100, 50}},
+         false, {100, 50, 100, 50}, {1, 1, 0}, "1 1 "},
+        // The frame ends at column 639 and row 459; nothing of it is left in the status area.
+        {"a right click near the lower right corner keeps the frame in the picture area",
+         {{0, 600, 450}, {2, 600, 450}, {0, 600, 450}},
+         false, {509, 396, 639, 459}, {131, 64, 2}, "131 64 "},
+        {"the frame follows the pointer and drops where released, in four greys",
+         {{0, 100, 100}, {2, 100, 100}, {2, 150, 120}, {2, 200, 130}, {0, 200, 130}},
+         true, {200, 130, 330, 193}, {131, 64, 4}, "131 128 "},
+        {"a free rectangle stops at the last picture row",
+         {{0, 50, 100}, {1, 50, 100}, {1, 300, 470}, {1, 320, 479}, {0, 320, 479}},
+         false, {50, 100, 320, 459}, {271, 360, 24}, "271 360 "},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        for (const MouseStep& step : c.steps) script.Mouse(step.buttons, step.x, step.y);
+        script.Key(YesKey);
+        Run(c.fourGrey);
+        EXPECT_EQ(script.atPrompt.size(), 1u);
+        if (script.atPrompt.size() != 1) continue;
+        const auto [x1, y1, x2, y2] = c.area;
+        ExpectOutlineAtPrompt(0, x1, y1, x2, y2);
+        ExpectStatusAtPrompt(0, Status(c.status[0], c.status[1], c.status[2]));
+        ExpectPictureIntact();
+        ExpectWritten(x1, y1, x2, y2, c.sizeFields);
+    }
 }
 
 TEST_F(SelectionTest, WholePictureAreaShowsItsSizeInEachMode) {
