@@ -144,19 +144,22 @@ TEST(Pcx2GrobBadInput, EachIsRefusedSayingWhyOrWithPartialConvertedWithTheRestIn
     }
 }
 
-TEST(Pcx2GrobBadInput, AFolderOrAFileTheUserMayNotReadIsRefusedAsAccessDenied) {
+TEST(Pcx2GrobBadInput, AFolderOrAFileTheUserMayNotReadIsRefusedSayingWhich) {
     TempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // nobody may walk it and write the output
     std::string folder = dir.Dir("FOLDER.PCX");
     std::string secret = dir.File("SECRET.PCX", bad_pictures::Picture({}, {}));
     ASSERT_EQ(chmod(secret.c_str(), 0200), 0);
-    for (const std::string& picture : {folder, secret}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {folder, "is a folder, not a picture"},
+        {secret, bad_pictures::AccessDenied},
+    };
+    for (const auto& [picture, why] : cases) {
         SCOPED_TRACE(picture);
         std::string output = dir.path() + "/OUT.HP";
         Outcome outcome = RunConverter({"-o", output, picture}, true);
         EXPECT_EQ(outcome.how, "exit 1");
-        EXPECT_EQ(outcome.err,
-                  "pcx2grob: cannot read " + picture + ": " + bad_pictures::AccessDenied + "\n");
+        EXPECT_EQ(outcome.err, "pcx2grob: cannot read " + picture + ": " + why + "\n");
         EXPECT_FALSE(Exists(output)) << "an output file was written";
     }
 }

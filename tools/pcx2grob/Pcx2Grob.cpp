@@ -21,6 +21,7 @@
 #include "picture/PcxPicture.h"
 #include "platform/Batch.h"
 #include "platform/ScreenServices.h"
+#include "tools/pcx2grob/ConverterFiles.h"
 #include "tools/pcx2grob/Fit.h"
 #include "tools/pcx2grob/GrobBinary.h"
 #include "tools/pcx2grob/PhotoTone.h"
@@ -164,6 +165,18 @@ std::optional<FitSize> ParseFitSize(std::string_view text) {
     return FitSize{(*sides)[0], (*sides)[1]};
 }
 
+// True when the two names stand for one file: the same path once links and "." and ".." are
+// resolved, or the same existing file.
+bool SameFile(const std::string& first, const std::string& second) {
+    if (first == "-" || second == "-") return false;
+    if (IdentityOf(first) == IdentityOf(second)) return true;
+    std::error_code error;
+    const auto a = std::filesystem::weakly_canonical(first, error);
+    if (error) return false;
+    const auto b = std::filesystem::weakly_canonical(second, error);
+    return !error && a == b;
+}
+
 // Parses the command line; nullopt when --help or --version was answered.
 std::optional<Options> ParseCommandLine(int argc, char** argv) {
     Options options;
@@ -283,6 +296,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
     options.pictureOptionGiven = areaGiven || frameGiven || options.output || options.noOutput ||
                                  options.toneTuned || options.toneGiven || options.partial ||
                                  options.outputDir || options.fit || options.binary;
+    if (options.preview && options.output && SameFile(*options.preview, *options.output))
+        throw UsageError{"--preview and --output name one file"};
     if (options.pictures.empty()) throw UsageError{"no picture given"};
     if (options.pictures.size() > 1 && options.output)
         throw UsageError{
@@ -301,69 +316,6 @@ std::string DefaultOutputName(const std::string& picture) {
     size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
     return name + ".HP";
-}
-
-std::string ReasonOfCode(int code) {
-    switch (code) {
-        case IoCode::FileNotFound:
-            return "not found";
-        case IoCode::PathNotFound:
-            return "path not found";
-        case IoCode::TooManyOpenFiles:
-            return "too many open files";
-        case IoCode::AccessDenied:
-            return "access denied";
-        case IoCode::ShortWrite:
-            return "disk full";
-        case IoCode::DriveNotReady:
-            return "drive not ready";
-        default:
-            return "I/O error " + std::to_string(code);
-    }
-}
-
-// Reads the whole input file into `bytes`; false with `reason` saying why it cannot be read.
-bool ReadInputFile(const std::string& name, std::vector<uint8_t>& bytes, std::string& reason) {
-    BinaryFile file;
-    try {
-        OpenFileForReading(file, name);
-        CheckIo();
-        bytes.clear();
-        bytes.reserve(static_cast<std::size_t>(file.size));
-        uint8_t block[32768];
-        while (!FileAtEnd(file)) {
-            CheckIo();
-            const uint16_t count = ReadFileBytes(file, block, sizeof block);
-            CheckIo();
-            if (count == 0) break;
-            bytes.insert(bytes.end(), block, block + count);
-        }
-        CloseFile(file);
-        CheckIo();
-    } catch (const ProgramExit& exit) {
-        reason = ReasonOfCode(exit.code);
-        return false;
-    }
-    return true;
-}
-
-// Writes the GROB text to the file `name`, "-" for standard output; false with `reason`.
-bool WriteOutputFile(const std::string& name, const std::string& text, std::string& reason) {
-    TextFile file;
-    try {
-        CreateTextFile(file, name == "-" ? std::string() : name);
-        CheckIo();
-        WriteFileText(file, text);
-        CheckIo();
-        CloseTextFile(file);
-        CheckIo();
-    } catch (const ProgramExit& exit) {
-        std::fflush(stdout);
-        reason = ReasonOfCode(exit.code);
-        return false;
-    }
-    std::fflush(stdout);
-    return true;
 }
 
 // The tone rule the picture takes: a 24-bit picture has no colour numbers to go by.
@@ -429,20 +381,18 @@ PictureResult Failed(int code, std::string message) {
     return PictureResult{code, std::move(message), {}};
 }
 
-// Converts one picture to `output` (and its preview, when asked).
+// Converts one picture, read into `input`, to `output` (and its preview, when asked). Every check
+// that can refuse comes before the first write; `inputs` are the files of the run, never written.
 PictureResult ConvertPicture(const Options& options, const std::string& name,
-                             const std::string& output) {
-    TakeIoError();  // each picture starts with no pending failure of the one before
+                             const InputFile& input, const std::string& output,
+                             const std::vector<HostFileId>& inputs) {
     PictureResult result;
 
-    // Read the picture.
-    std::vector<uint8_t> bytes;
+    // Decode the picture.
     std::string reason;
     PcxPicture picture;
-    if (!ReadInputFile(name, bytes, reason) ||
-        !DecodePicture(bytes.data(), bytes.size(), picture, reason))
+    if (!DecodePicture(input.bytes.data(), input.bytes.size(), picture, reason))
         return Failed(1, "cannot read " + name + ": " + reason);
-    bytes = {};
     if (picture.truncatedLine >= 0 && !options.partial)
         return Failed(1, "cannot read " + name + ": " + PcxTruncationText(picture) +
                              "; the file is cut short (--partial converts what there is)");
@@ -460,34 +410,41 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
                          ": the 256-colour palette at the end of the file is missing; colour "
                          "numbers are taken as greys";
 
-    // Tone and bits, then write.
+    // Tone and bits, the preview and the checks of both files, then write.
     const bool photoPath = options.fit || options.dither == DitherMethod::FloydSteinberg ||
                            options.dither == DitherMethod::Atkinson;
     const PictureTone pictureTone = PrepareTone(*tone, picture);
     const std::string text = photoPath ? PhotoGrobText(pictureTone, area, options)
                                        : GrobText(pictureTone, area, options.grey);
     std::string error;
+    PreviewImage preview;
+    if (options.preview) {
+        if (!RenderTextPreview(text, options.grey, options.scale, preview, error))
+            return Failed(1, error);
+        if (!CheckOutputFile(*options.preview, inputs, reason))
+            return Failed(1, "cannot write the preview " + *options.preview + ": " + reason);
+    }
+    const std::string shownOutput = output == "-" ? std::string("standard output") : output;
+    std::string written;
     if (!options.noOutput) {
-        std::string written = text;
+        if (!CheckOutputFile(output, inputs, reason))
+            return Failed(1, "cannot write " + shownOutput + ": " + reason);
+        written = text;
         if (options.binary) {
             std::vector<uint8_t> binary;
             if (!GrobTextToBinary(text, binary, error)) return Failed(1, error);
             written.assign(binary.begin(), binary.end());
         }
-        if (!WriteOutputFile(output, written, reason))
-            return Failed(1, "cannot write " +
-                                 (output == "-" ? std::string("standard output") : output) + ": " +
-                                 reason);
     }
-    if (options.preview &&
-        !WriteGrobPreview(text, options.grey, options.scale, *options.preview, error))
+    if (!options.noOutput && !WriteOutputFile(output, written, reason))
+        return Failed(1, "cannot write " + shownOutput + ": " + reason);
+    if (options.preview && !WritePreviewImage(*options.preview, preview, error))
         return Failed(1, error);
     return result;
 }
 
 // A GROB file given instead of a picture: only its preview is made.
-int ViewGrobFile(const Options& options) {
-    const std::string& name = options.pictures.front();
+int ViewGrobFile(const Options& options, const std::string& name, const InputFile& input) {
     if (!options.preview || options.pictureOptionGiven) {
         std::fprintf(stderr,
                      "pcx2grob: %s is a GROB file: only --preview FILE.png, --scale and --grey "
@@ -497,7 +454,21 @@ int ViewGrobFile(const Options& options) {
         return 2;
     }
     std::string error;
-    if (!PreviewGrobFile(name, options.grey, options.scale, *options.preview, error)) {
+    std::string reason;
+    PreviewImage preview;
+    if (!RenderFilePreview(
+            name,
+            std::string_view(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size()),
+            options.grey, options.scale, preview, error)) {
+        std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
+        return 1;
+    }
+    if (!CheckOutputFile(*options.preview, {input.id}, reason)) {
+        std::fprintf(stderr, "pcx2grob: cannot write the preview %s: %s\n",
+                     options.preview->c_str(), reason.c_str());
+        return 1;
+    }
+    if (!WritePreviewImage(*options.preview, preview, error)) {
         std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
         return 1;
     }
@@ -550,6 +521,9 @@ int ConvertAll(const Options& options) {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
     const bool many = options.pictures.size() > 1;
+    // No output of the run is written over one of its pictures.
+    std::vector<HostFileId> inputs;
+    for (const std::string& name : options.pictures) inputs.push_back(IdentityOf(name));
     int code = 0;
     std::set<std::string> outputs;  // each written once: a later picture of the same NAME skips
     ProgressLine progress(options.pictures.size());
@@ -559,14 +533,23 @@ int ConvertAll(const Options& options) {
         std::string output = options.output ? *options.output : DefaultOutputName(name);
         if (options.outputDir) output = *options.outputDir + "/" + output;
         PictureResult result;
-        if (many && IsGrobTextFile(name)) {
+        InputFile input;
+        std::string reason;
+        if (!ReadInputFile(name, input, reason)) {
+            result = Failed(1, "cannot read " + name + ": " + reason);
+        } else if (input.grob && !many) {
+            return ViewGrobFile(options, name, input);
+        } else if (input.grob) {
             result = Failed(1, name + " is a GROB file, not a picture: skipped");
         } else if (!options.noOutput && output != "-" && !outputs.insert(output).second) {
             result = Failed(1, name + ": skipped, " + output +
                                    " is written from an earlier picture of this run");
+        } else if (options.preview && !options.noOutput && SameFile(*options.preview, output)) {
+            result = Failed(
+                2, "--preview " + *options.preview + " and the output " + output + " are one file");
         } else {
             try {
-                result = ConvertPicture(options, name, output);
+                result = ConvertPicture(options, name, input, output, inputs);
             } catch (const std::bad_alloc&) {
                 result = Failed(1, "cannot convert " + name + ": out of memory");
             }
@@ -593,7 +576,5 @@ int RunPcx2Grob(int argc, char** argv) {
         return 2;
     }
     if (!options) return 0;
-    if (options->pictures.size() == 1 && IsGrobTextFile(options->pictures.front()))
-        return ViewGrobFile(*options);
     return ConvertAll(*options);
 }

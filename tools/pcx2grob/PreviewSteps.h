@@ -1,14 +1,28 @@
-// PreviewSteps.h — the converter's preview of a GROB file that already exists, and how it tells
-// such a file from a picture.
+// PreviewSteps.h — the converter's previews: the calculator screen's picture of the object about
+// to be written or of a GROB file given by the user, made in memory first and written last.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// True when the host file `path` exists and begins as a GROB text ("%%HP" or "GROB") or as a
-// binary transfer file ("HPHP48-").
-bool IsGrobTextFile(const std::string& path);
+// A preview picture: width x height rows of red, green, blue.
+struct PreviewImage {
+    std::vector<uint8_t> rgb;
+    int width = 0;
+    int height = 0;
+};
 
-// Reads the GROB file `grobPath` (ASCII or binary form) (four greys when `grey`) and writes its
-// preview to `pngPath`. False with `error` naming what is wrong with the file or the preview.
-bool PreviewGrobFile(const std::string& grobPath, bool grey, int scale, const std::string& pngPath,
-                     std::string& error);
+// The preview of a GROB text (the converter's own output); false with `error`.
+bool RenderTextPreview(std::string_view grobText, bool grey, int scale, PreviewImage& image,
+                       std::string& error);
+
+// The preview of the GROB file `name` whose bytes are given (ASCII or binary form); false with
+// `error` naming the file and what is wrong with it.
+bool RenderFilePreview(const std::string& name, std::string_view bytes, bool grey, int scale,
+                       PreviewImage& image, std::string& error);
+
+// Writes the preview as the PNG file `pngPath`, through a temporary file beside it; false with
+// `error` saying why it could not be written.
+bool WritePreviewImage(const std::string& pngPath, const PreviewImage& image, std::string& error);
