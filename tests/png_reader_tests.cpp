@@ -1,10 +1,15 @@
 // png_reader_tests.cpp — PNG pictures read through libpng (every colour type and bit depth as
 // colour numbers or RGB over white, interlaced rows, bad files refused with libpng's reason) and
-// the picture input that tells PNG from PCX by content.
+// the picture input that tells PNG from PCX by content; PNGs of other tools read as netpbm does.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
 #include "tests/support/TestPng.h"
 #include "tools/pcx2grob/PictureInput.h"
@@ -176,8 +181,6 @@ TEST(PngReader, RefusesBadPicturesWithTheReason) {
     }
 }
 
-}  // namespace
-
 TEST(PictureInput, TellsTheKindByContentAndGivesOneForm) {
     // A palette PNG: colour numbers and the palette, as the PCX reader gives them.
     PngSpec palette = Spec(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {0, 2, 15});
@@ -210,3 +213,48 @@ TEST(PictureInput, TellsTheKindByContentAndGivesOneForm) {
     EXPECT_FALSE(DecodePicture(neither.data(), neither.size(), picture, error));
     EXPECT_EQ(error.find("PNG"), std::string::npos) << error;
 }
+
+// The RGB bytes of a binary PPM of maxval 255 (as the fixtures' readings are written).
+std::vector<uint8_t> PpmPixels(const std::string& file, int& width, int& height) {
+    int maxval = 0;
+    int consumed = 0;
+    EXPECT_EQ(std::sscanf(file.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed), 3);
+    EXPECT_EQ(maxval, 255);
+    return std::vector<uint8_t>(file.begin() + consumed + 1, file.end());
+}
+
+TEST(PngReader, ReadsWhatOtherToolsWriteAsNetpbmDoes) {
+    const char* fixtures[] = {
+        "imagemagick-png8-33x17",  "imagemagick-colors4-33x17",  "imagemagick-grey-33x17",
+        "imagemagick-rgba-33x17",  "graphicsmagick-rgb16-33x17", "ffmpeg-pal8-33x17",
+        "ffmpeg-gray16-33x17",     "ffmpeg-monob-33x17",         "ffmpeg-ya8-33x17",
+        "netpbm-interlaced-33x17",
+    };
+    const std::string folder = std::string(PICGROB_SOURCE_DIR) + "/tests/fixtures/png/";
+    for (const char* name : fixtures) {
+        SCOPED_TRACE(name);
+        const std::string png = ReadHostFile(folder + name + ".png");
+        int width = 0;
+        int height = 0;
+        const std::vector<uint8_t> expected =
+            PpmPixels(ReadHostFile(folder + name + ".ppm"), width, height);
+        PcxPicture picture;
+        std::string error;
+        ASSERT_TRUE(
+            DecodePicture(reinterpret_cast<const uint8_t*>(png.data()), png.size(), picture, error))
+            << error;
+        ASSERT_EQ(picture.width, width);
+        ASSERT_EQ(picture.height, height);
+        ASSERT_EQ(expected.size(), 3u * width * height);
+        int worst = 0;  // netpbm rounds the mix over white its own way: one step apart at most
+        for (int k = 0; k < width * height; ++k)
+            for (int c = 0; c < 3; ++c) {
+                const int ours = picture.format.rgb ? picture.pixels[3 * k + c]
+                                                    : picture.format.palette[picture.pixels[k]][c];
+                worst = std::max(worst, std::abs(ours - expected[3 * k + c]));
+            }
+        EXPECT_LE(worst, 1);
+    }
+}
+
+}  // namespace
