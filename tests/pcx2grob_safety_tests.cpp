@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,14 @@
 #include "tools/pcx2grob/Pcx2Grob.h"
 
 namespace {
+
+// The working folder; get_current_dir_name's copy is freed here.
+std::string CurrentFolder() {
+    char* path = get_current_dir_name();
+    const std::string folder = path != nullptr ? path : "";
+    std::free(path);
+    return folder;
+}
 
 constexpr int RunBoundSeconds = 60;  // a run that takes longer has hung
 
@@ -187,7 +196,7 @@ TEST_F(Pcx2GrobSafety, AnOutputThatIsThePictureIsRefusedBeforeAnythingIsWritten)
     const std::string hard = dir.path() + "/HARD.PCX";
     ASSERT_EQ(::link(picturePath.c_str(), hard.c_str()), 0);
     const std::string picHp = dir.File("PIC.HP", pictureBytes);  // a picture named as an object
-    const std::string cwd = get_current_dir_name();
+    const std::string cwd = CurrentFolder();
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -216,7 +225,7 @@ TEST_F(Pcx2GrobSafety, AnOutputThatIsThePictureIsRefusedBeforeAnythingIsWritten)
 
 TEST_F(Pcx2GrobSafety, APreviewOnTheOutputIsAUsageErrorAndWritesNothing) {
     const std::string output = dir.path() + "/o.hp";
-    const std::string cwd = get_current_dir_name();
+    const std::string cwd = CurrentFolder();
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-o", output, "--preview", output, picturePath},
