@@ -212,14 +212,21 @@ uint16_t LoadOtherLayout(BinaryFile& file, const uint8_t* headerBytes, const Pcx
             UnpackPcxLine(format, line.data(), shownWidth, colours);
         }
         auto offset = static_cast<uint16_t>(y * BytesPerPlaneLine);
+        // Pixels past the picture's width stay colour 0: colours[] past shownWidth is never
+        // written. Eight pixels at a time give one byte of each plane.
+        uint8_t planeLines[MaxPlanes][BytesPerPlaneLine] = {};
+        const int groups = blank ? 0 : (shownWidth + 7) / 8;
+        for (int group = 0; group < groups; ++group) {
+            const uint8_t* eight = colours + 8 * group;
+            for (int plane = 0; plane < MaxPlanes; ++plane) {
+                unsigned bits = 0;
+                for (int k = 0; k < 8; ++k) bits = (bits << 1) | ((eight[k] >> plane) & 1u);
+                planeLines[plane][group] = static_cast<uint8_t>(bits);
+            }
+        }
         for (int plane = 0; plane < planes; ++plane) {
-            // Pixels past the picture's width stay colour 0.
-            uint8_t planeLine[BytesPerPlaneLine] = {};
-            for (int x = 0; x < shownWidth && !blank; ++x)
-                planeLine[x >> 3] |=
-                    static_cast<uint8_t>(((colours[x] >> plane) & 1) << (7 - (x & 7)));
             SelectWritePlane(plane);
-            WritePlaneBytes(offset, planeLine, BytesPerPlaneLine);
+            WritePlaneBytes(offset, planeLines[plane], BytesPerPlaneLine);
         }
     }
     ShowInColours(savedPalette, format.palette);
