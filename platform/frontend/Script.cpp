@@ -18,7 +18,7 @@ void ScriptFrontEnd::Type(std::string_view text) {
 
 void ScriptFrontEnd::TypeLine(std::string_view text) {
     Type(text);
-    Key(13);
+    Key(KeyCode::Enter);
 }
 
 void ScriptFrontEnd::KeyNow(uint8_t character) {
