@@ -4,33 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ConverterRun.h"
+#include "tests/support/GrobRows.h"
 #include "tests/support/PcxLayouts.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-// The set pixels of a monochrome GROB text as rows of '#' (set) and '.' (clear).
-std::vector<std::string> SetRows(const std::string& grob) {
-    std::vector<std::string> rows;
-    const std::size_t start = grob.find("GROB ");
-    if (start == std::string::npos) return rows;
-    int width = 0;
-    int height = 0;
-    char data[1] = {};
-    if (std::sscanf(grob.c_str() + start, "GROB %d %d%c", &width, &height, data) != 3) return rows;
-    const std::size_t digits = grob.find(' ', grob.find(' ', start + 5) + 1) + 1;
-    const int rowDigits = 2 * ((width + 7) / 8);
-    for (int y = 0; y < height; ++y) {
-        std::string row;
-        for (int x = 0; x < width; ++x) {
-            const char digit = grob[digits + static_cast<std::size_t>(y) * rowDigits + x / 4];
-            const int value = digit <= '9' ? digit - '0' : digit - 'A' + 10;
-            row += (value >> (x % 4)) & 1 ? '#' : '.';
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // Pixels given as rows of letters, each naming a colour number: '.' 0, 'a' 1, 'b' 200, 'w' 255.
 std::vector<uint8_t> Numbers(const std::vector<std::string>& rows) {
@@ -78,7 +56,7 @@ TEST_F(Pcx2GrobLayouts, A256ColourPictureGoesByColourNumberOrByItsTrailingPalett
         ConverterOutcome outcome = Convert(file, c.options);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
-        EXPECT_EQ(SetRows(outcome.out), c.set);
+        EXPECT_EQ(GrobBitmapRows(outcome.out), c.set);
     }
 
     // Without its palette the colour numbers are greys, which brightness says on standard error.
@@ -86,7 +64,7 @@ TEST_F(Pcx2GrobLayouts, A256ColourPictureGoesByColourNumberOrByItsTrailingPalett
     ConverterOutcome greys = Convert(EncodePcxLayout(layout, 5, 2, Numbers(rows)),
                                      {"--tone", "brightness", "--threshold", "100"});
     ASSERT_EQ(greys.code, 0) << greys.err;
-    EXPECT_EQ(SetRows(greys.out), (std::vector<std::string>{"##..#", "..###"}));
+    EXPECT_EQ(GrobBitmapRows(greys.out), (std::vector<std::string>{"##..#", "..###"}));
     EXPECT_NE(greys.err.find("warning: "), std::string::npos) << greys.err;
     EXPECT_NE(greys.err.find("palette at the end of the file is missing"), std::string::npos);
 }
@@ -103,7 +81,7 @@ TEST_F(Pcx2GrobLayouts, A24BitPictureGoesByBrightnessAndRefusesColourNumbersSayi
         SCOPED_TRACE(testing::PrintToString(options));
         ConverterOutcome outcome = Convert(file, options);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
-        EXPECT_EQ(SetRows(outcome.out), (std::vector<std::string>{"#.#."}));
+        EXPECT_EQ(GrobBitmapRows(outcome.out), (std::vector<std::string>{"#.#."}));
     }
     ConverterOutcome index = Convert(file, {"--tone", "index"});
     EXPECT_EQ(index.code, 2);
@@ -135,12 +113,12 @@ TEST_F(Pcx2GrobLayouts, PixelsPastThePictureAreColourZeroAsTheWindowShowsThem) {
         options.insert(options.end(), {"--area", "1,0,5,3"});
         ConverterOutcome outcome = Convert(file, options);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
-        EXPECT_EQ(SetRows(outcome.out), set) << testing::PrintToString(tone);
+        EXPECT_EQ(GrobBitmapRows(outcome.out), set) << testing::PrintToString(tone);
     }
     // An area wholly past the picture is all colour 0.
     ConverterOutcome far = Convert(file, {"--area", "16383,16383,1,1"});
     ASSERT_EQ(far.code, 0) << far.err;
-    EXPECT_EQ(SetRows(far.out), (std::vector<std::string>{"#"}));
+    EXPECT_EQ(GrobBitmapRows(far.out), (std::vector<std::string>{"#"}));
 }
 
 }  // namespace

@@ -7,53 +7,11 @@
 #include <random>
 
 #include "tests/support/ConverterRun.h"
+#include "tests/support/GrobRows.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
 
 namespace {
-
-// --- Reading results back --------------------------------------------------------------------
-
-// The pixels of one bitmap of a GROB text, as rows of '#' (set) and '.' (clear), decoded here on
-// its own: two digits a byte, low digit first, the leftmost pixel in the lowest bit.
-std::vector<std::string> Bitmap(const std::string& grob, int bitmap) {
-    std::size_t at = grob.find("GROB ");
-    EXPECT_NE(at, std::string::npos);
-    int width = 0;
-    int height = 0;
-    char data[2] = {};
-    EXPECT_EQ(std::sscanf(grob.c_str() + at, "GROB %d %d %1c", &width, &height, data), 3);
-    std::size_t digits = grob.find(' ', grob.find(' ', at + 5) + 1) + 1;
-    const int rowDigits = 2 * ((width + 7) / 8);
-    std::vector<std::string> rows;
-    const int rowsPerBitmap = bitmap < 0 ? height : height / 2;
-    const int first = bitmap <= 0 ? 0 : rowsPerBitmap;
-    for (int y = first; y < first + rowsPerBitmap; ++y) {
-        std::string row;
-        for (int x = 0; x < width; ++x) {
-            char digit = grob[digits + static_cast<std::size_t>(y) * rowDigits + x / 4];
-            int value = digit <= '9' ? digit - '0' : digit - 'A' + 10;
-            row += ((value >> (x % 4)) & 1) != 0 ? '#' : '.';
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// A monochrome GROB (bitmap -1) or both bitmaps of a four-grey one, as rows of 'B' (both set),
-// '1' (first only), '2' (second only) and '.' (neither).
-std::vector<std::string> GreyPixels(const std::string& grob) {
-    std::vector<std::string> first = Bitmap(grob, 0);
-    std::vector<std::string> second = Bitmap(grob, 1);
-    std::vector<std::string> rows = first;
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        for (std::size_t x = 0; x < rows[y].size(); ++x) {
-            const bool a = first[y][x] == '#';
-            const bool b = second[y][x] == '#';
-            rows[y][x] = a && b ? 'B' : a ? '1' : b ? '2' : '.';
-        }
-    return rows;
-}
 
 // --- A grey ramp -----------------------------------------------------------------------------
 
@@ -123,16 +81,18 @@ TEST_F(Pcx2GrobTone, RampGivesTheBandsOfEachRule) {
     for (const RampCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
         std::string grob = Convert(c.options);
-        EXPECT_EQ(Bands(c.grey ? GreyPixels(grob) : Bitmap(grob, -1)), c.bands);
+        EXPECT_EQ(Bands(c.grey ? GrobGreyRows(grob) : GrobBitmapRows(grob, -1)), c.bands);
     }
     // Brightness takes the file's own colours 0 and 15; colour numbers stay colour numbers.
-    EXPECT_EQ(Bands(Bitmap(Convert({"--tone", "brightness"}, true), -1)), ".#######.......#");
-    EXPECT_EQ(Bands(Bitmap(Convert({}, true), -1)), "#...............");
+    EXPECT_EQ(Bands(GrobBitmapRows(Convert({"--tone", "brightness"}, true), -1)),
+              ".#######.......#");
+    EXPECT_EQ(Bands(GrobBitmapRows(Convert({}, true), -1)), "#...............");
 }
 
 TEST_F(Pcx2GrobTone, DitherMixesWithADensityThatFollowsTheBrightness) {
     // Monochrome: the share of set pixels falls band by band from all to none.
-    std::vector<std::string> mono = Bitmap(Convert({"--tone", "brightness", "--dither"}), -1);
+    std::vector<std::string> mono =
+        GrobBitmapRows(Convert({"--tone", "brightness", "--dither"}), -1);
     double previous = 2;
     for (int band = 0; band < 16; ++band) {
         int set = 0;
@@ -154,7 +114,7 @@ TEST_F(Pcx2GrobTone, DitherMixesWithADensityThatFollowsTheBrightness) {
     // Four greys: the mean level (0 black .. 3 white) rises band by band, the inner bands mixing
     // neighbouring levels.
     std::vector<std::string> grey =
-        GreyPixels(Convert({"--tone", "brightness", "--dither", "--grey"}));
+        GrobGreyRows(Convert({"--tone", "brightness", "--dither", "--grey"}));
     double previousMean = -1;
     for (int band = 0; band < 16; ++band) {
         int total = 0;
