@@ -113,8 +113,12 @@ void WriteBitmap(int width, int height, const GrobRowSource& rows, uint32_t setM
             piece.clear();
         }
         rows(j, colours.data());
-        for (int i = 0; i < width; i += 4) piece += pairs.Digit(colours.data() + i);
-        if (oddDigitCount) piece += '0';
+        // The row's digits straight into the piece's room, not a character at a time.
+        const std::size_t start = piece.size();
+        piece.resize(start + rowDigits);
+        char* digit = piece.data() + start;
+        for (int i = 0; i < width; i += 4) *digit++ = pairs.Digit(colours.data() + i);
+        if (oddDigitCount) *digit = '0';
     }
     if (!piece.empty()) sink(piece);
 }

@@ -4,6 +4,7 @@
 #include "picture/PcxPicture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -147,6 +148,22 @@ std::size_t DecodeRunsUnchecked(PcxDecoder& decoder, uint8_t* line, std::size_t 
                                 std::size_t count) {
     const uint8_t* in = decoder.data + decoder.position;
     while (k < count) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time while they hold no run code (both top bits set): a photo's
+            // data is mostly such literals. The data holds at least 16 bytes here, and the line
+            // room for 8.
+            if (count - k >= 8) {
+                uint64_t eight;
+                std::memcpy(&eight, in, 8);
+                const uint64_t codes = eight & (eight << 1) & 0x8080808080808080u;
+                std::memcpy(line + k, &eight, 8);
+                const std::size_t literals =
+                    codes == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(codes) >> 3);
+                k += literals;
+                in += literals;
+                if (literals == 8) continue;
+            }
+        }
         const uint8_t code = *in++;
         if (code < 0xC0) {
             line[k++] = code;
@@ -155,7 +172,7 @@ std::size_t DecodeRunsUnchecked(PcxDecoder& decoder, uint8_t* line, std::size_t 
         const std::size_t run = static_cast<std::size_t>(std::max(code & 0x3F, 1));
         const uint8_t value = *in++;
         const std::size_t repeats = std::min(count - k, run);
-        for (std::size_t n = 0; n < repeats; ++n) line[k + n] = value;
+        std::memset(line + k, value, repeats);
         k += repeats;
         if (repeats < run) {
             decoder.runLeft = static_cast<int>(run - repeats);

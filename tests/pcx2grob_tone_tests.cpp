@@ -10,6 +10,7 @@
 #include "tests/support/GrobRows.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
+#include "tools/pcx2grob/Tone.h"
 
 namespace {
 
@@ -144,6 +145,59 @@ TEST(Pcx2GrobToneDefault, IsByteIdenticalToTheIndexRule) {
         EXPECT_EQ(plain.out, index.out);
         EXPECT_NE(plain.out.find("GROB "), std::string::npos);
     }
+}
+
+// The brightness the hot loops work out without a division is the rounded Rec. 601 sum itself,
+// for every 24-bit colour.
+TEST(Pcx2GrobToneBrightness, EqualsTheRoundedWeightedSumForEveryColour) {
+    int mismatches = 0;
+    for (int red = 0; red < 256; ++red)
+        for (int green = 0; green < 256; ++green)
+            for (int blue = 0; blue < 256; ++blue) {
+                const int expected = (299 * red + 587 * green + 114 * blue + 500) / 1000;
+                const uint8_t rgb[3] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                                        static_cast<uint8_t>(blue)};
+                if (Brightness(rgb) != expected || BrightnessOf(red, green, blue) != expected)
+                    ++mismatches;
+            }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// A 24-bit row toned four pixels a step (the area inside the picture) gives each pixel the level
+// its own brightness and dither cell ask for, as a row partly outside the picture does pixel by
+// pixel; widths that are not whole cells included.
+TEST(Pcx2GrobToneBrightness, WholeRowsMatchThePixelByPixelTone) {
+    PcxPicture picture;
+    picture.width = 23;
+    picture.height = 5;
+    picture.format.rgb = true;
+    picture.pixels.resize(3 * 23 * 5);
+    std::mt19937 random(11);
+    for (uint8_t& byte : picture.pixels) byte = static_cast<uint8_t>(random());
+    for (bool grey : {false, true})
+        for (bool dither : {false, true}) {
+            ToneSettings settings;
+            settings.rule = ToneRule::Brightness;
+            settings.grey = grey;
+            settings.dither = dither;
+            settings.threshold = 100;
+            const PictureTone tone = PrepareTone(settings, picture);
+            for (int left : {0, 2})
+                for (int width : {1, 4, 7, 21}) {
+                    SCOPED_TRACE(testing::Message() << "grey " << grey << " dither " << dither
+                                                    << " left " << left << " width " << width);
+                    for (int row = 0; row < picture.height; ++row) {
+                        std::vector<uint8_t> colours(width);
+                        ToneRow(tone, left, 0, width, row, colours.data());
+                        for (int i = 0; i < width; ++i) {
+                            const uint8_t* rgb =
+                                picture.pixels.data() + 3 * (row * picture.width + left + i);
+                            EXPECT_EQ(colours[i],
+                                      ColourOfLevel[ToneLevel(settings, Brightness(rgb), i, row)]);
+                        }
+                    }
+                }
+        }
 }
 
 }  // namespace

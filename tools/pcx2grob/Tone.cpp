@@ -21,7 +21,7 @@ constexpr int Bayer[4][4] = {
 }  // namespace
 
 int Brightness(const uint8_t rgb[3]) {
-    return (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000;
+    return BrightnessOf(rgb[0], rgb[1], rgb[2]);
 }
 
 int ToneLevel(const ToneSettings& settings, int brightness, int x, int y) {
@@ -84,7 +84,15 @@ void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uin
     if (picture.format.rgb && rowInside && left + width <= picture.width) {
         const uint8_t* rgb = pixels + 3 * static_cast<std::size_t>(left);
         const uint8_t(*cells)[256] = tone.colourOf[row & 3];
-        for (int i = 0; i < width; ++i, rgb += 3) colours[i] = cells[i & 3][Brightness(rgb)];
+        // Four pixels a step, one for each column of the dither cell.
+        int i = 0;
+        for (; i + 4 <= width; i += 4, rgb += 12) {
+            colours[i] = cells[0][BrightnessOf(rgb[0], rgb[1], rgb[2])];
+            colours[i + 1] = cells[1][BrightnessOf(rgb[3], rgb[4], rgb[5])];
+            colours[i + 2] = cells[2][BrightnessOf(rgb[6], rgb[7], rgb[8])];
+            colours[i + 3] = cells[3][BrightnessOf(rgb[9], rgb[10], rgb[11])];
+        }
+        for (; i < width; ++i, rgb += 3) colours[i] = cells[i & 3][Brightness(rgb)];
         return;
     }
     for (int i = 0; i < width; ++i) {

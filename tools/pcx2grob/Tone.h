@@ -28,6 +28,13 @@ constexpr uint8_t ColourOfLevel[4] = {0, 1, 2, 15};
 // Luminance 0..255 (Rec. 601 weights) of an 8-bit red, green, blue colour.
 int Brightness(const uint8_t rgb[3]);
 
+// The same luminance, (299 R + 587 G + 114 B + 500) / 1000 rounded down, inline for the hot
+// loops: the division by 1000 as a multiply and shift, exact for every sum up to 255500.
+inline int BrightnessOf(uint32_t red, uint32_t green, uint32_t blue) {
+    const uint32_t sum = 299 * red + 587 * green + 114 * blue + 500;
+    return static_cast<int>((static_cast<uint64_t>(sum) * 4294968u) >> 32);
+}
+
 // The grey level 0 (black) .. 3 (white) of four-grey output, or 0 (set) / 3 (clear) of monochrome
 // output, for a pixel of that brightness at column x, row y of the object.
 int ToneLevel(const ToneSettings& settings, int brightness, int x, int y);
