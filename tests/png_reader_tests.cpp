@@ -149,6 +149,21 @@ std::vector<uint8_t> WithSize(std::vector<uint8_t> file, uint32_t width, uint32_
     return file;
 }
 
+// The file with a chunk after the header that says it holds `length` bytes, of which the file
+// holds none: a lying length must not make the reader set aside that much memory.
+std::vector<uint8_t> WithHugeChunk(std::vector<uint8_t> file, uint32_t length) {
+    const uint8_t chunk[8] = {static_cast<uint8_t>(length >> 24),
+                              static_cast<uint8_t>(length >> 16),
+                              static_cast<uint8_t>(length >> 8),
+                              static_cast<uint8_t>(length),
+                              's',
+                              'P',
+                              'L',
+                              'T'};
+    file.insert(file.begin() + 33, chunk, chunk + 8);
+    return file;
+}
+
 TEST(PngReader, RefusesBadPicturesWithTheReason) {
     const std::vector<uint8_t> good =
         EncodePng(Spec(4, 4, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(16, 9)));
@@ -171,6 +186,8 @@ TEST(PngReader, RefusesBadPicturesWithTheReason) {
         {"wider than the limit", WithSize(good, 20000, 4), "exceeds user limit"},
         {"more pixels than the limit", WithSize(good, 9000, 8000), "at most"},
         {"width 0", WithSize(good, 0, 4), "bad PNG picture"},
+        {"a chunk longer than the file", WithHugeChunk(good, 0x70000000),
+         "more than the file holds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

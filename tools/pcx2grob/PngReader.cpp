@@ -4,13 +4,43 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
+
+// Memory libpng may set aside for one chunk even when the file is smaller (a compressed text or
+// colour profile can unpack to more than it takes in the file).
+constexpr std::size_t ChunkMemoryFloor = 1 << 20;
+
+// The first chunk, up to the end chunk, whose length says far more than the file holds: libpng
+// would set that much memory aside before finding the file short (its own length check only
+// warns). Empty when none does; a chunk merely cut short is left to libpng's own report.
+std::string ChunkPastTheEnd(const uint8_t* bytes, std::size_t size) {
+    std::size_t at = 8;
+    while (size - at >= 8) {
+        const uint32_t length = static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 |
+                                bytes[at + 2] << 8 | bytes[at + 3];
+        const std::string type(reinterpret_cast<const char*>(bytes + at + 4), 4);
+        const std::size_t room = size - at - 8;
+        if (length > room && length > ChunkMemoryFloor) {
+            bool printable = true;
+            for (char c : type)
+                printable = printable && std::isalpha(static_cast<unsigned char>(c));
+            return "bad PNG picture: its " + (printable ? type + " chunk" : std::string("chunk")) +
+                   " says " + std::to_string(length) + " bytes, more than the file holds";
+        }
+        if (type == "IEND" || length > room || room - length < 4) break;  // libpng says the rest
+        at += 12 + length;
+    }
+    return {};
+}
 
 // Everything libpng's callbacks touch: plain data only.
 struct ReadState {
@@ -125,6 +155,10 @@ bool ReadPngPicture(const uint8_t* bytes, std::size_t size, PngPicture& picture,
         error = "not a PNG picture: the PNG signature is missing";
         return false;
     }
+    if (std::string past = ChunkPastTheEnd(bytes, size); !past.empty()) {
+        error = past;
+        return false;
+    }
     auto state = std::make_unique<ReadState>();
     state->message[0] = '\0';
     state->warning[0] = '\0';
@@ -137,6 +171,9 @@ bool ReadPngPicture(const uint8_t* bytes, std::size_t size, PngPicture& picture,
     if (handles.png == nullptr || handles.info == nullptr) throw std::bad_alloc();
     png_set_read_fn(handles.png, state.get(), ReadBytes);
     png_set_user_limits(handles.png, PngSideLimit, PngSideLimit);
+    // No chunk can hold more than the file does: a length that says otherwise is refused before
+    // libpng sets memory aside for it (it would otherwise take up to 2 GiB for a tiny file).
+    png_set_chunk_malloc_max(handles.png, std::max<std::size_t>(size, ChunkMemoryFloor));
 
     auto shape = std::make_unique<Shape>();
     if (!ReadShape(handles.png, handles.info, *state, *shape)) {
