@@ -29,16 +29,7 @@ StartXvfb
 # Runs the program in a fresh empty folder and asks it for NOPE.PCX; returns once the program has
 # ended (its terminal text written). Sets programPid, window.
 endOnNotFound() {
-    local folder=$work/$1
-    mkdir "$folder"
-    (cd "$folder" && exec "$program") >"$work/$1.out" 2>"$work/$1.err" &
-    programPid=$!
-    window=$(timeout 20 xdotool search --sync --name '^picgrob-en$' | head -n1)
-    [ -n "$window" ] || fail "$1: the program's window did not appear"
-    xdotool windowsize --sync "$window" 640 480
-    xdotool windowmove --sync "$window" 0 0
-    xdotool windowfocus --sync "$window" || fail "$1: cannot focus the program's window"
-    sleep 2  # the title's zoom-in
+    StartProgramIn "$1"
     xdotool type --delay 50 'NOPE'
     xdotool key --delay 50 Return Return
     xdotool type --delay 50 'n'
@@ -135,17 +126,7 @@ checkHeld close
 checkClosed close "closing the window"
 
 # --- A runtime error report on the graphics screen -----------------------------------------------
-folder=$work/report
-mkdir "$folder"
-cp "$sample" "$folder/CAT.PCX"
-(cd "$folder" && exec "$program") >"$work/report.out" 2>"$work/report.err" &
-programPid=$!
-window=$(timeout 20 xdotool search --sync --name '^picgrob-en$' | head -n1)
-[ -n "$window" ] || fail "report: the program's window did not appear"
-xdotool windowsize --sync "$window" 640 480
-xdotool windowmove --sync "$window" 0 0
-xdotool windowfocus --sync "$window" || fail "report: cannot focus the program's window"
-sleep 2  # the title's zoom-in
+StartProgramIn report "$sample"
 xdotool type --delay 50 'CAT'
 xdotool key Return
 xdotool type --delay 50 'NOFOLDER\OUT'

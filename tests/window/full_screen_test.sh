@@ -43,17 +43,8 @@ windowPoint() {
 # Runs the program on CAT.PCX up to the picture, presses Alt+Enter $2 times, then drags the left
 # button from pixel 100,100 to 200,200 and answers yes; the object must be that 101x101 area.
 dragAfterFullScreen() {
-    local name=$1 toggles=$2 folder=$work/$1
-    mkdir "$folder"
-    cp "$sample" "$folder/CAT.PCX"
-    (cd "$folder" && exec "$program") >"$work/$name.out" 2>"$work/$name.err" &
-    programPid=$!
-    window=$(timeout 20 xdotool search --sync --name '^picgrob-en$' | head -n1)
-    [ -n "$window" ] || fail "$name: the program's window did not appear"
-    xdotool windowsize --sync "$window" 640 480
-    xdotool windowmove --sync "$window" 0 0
-    xdotool windowfocus --sync "$window" || fail "$name: cannot focus the program's window"
-    sleep 2  # the title's zoom-in
+    local name=$1 toggles=$2
+    StartProgramIn "$name" "$sample"
     before=$(geometry)
     xdotool type --delay 50 'CAT'
     xdotool key --delay 50 Return Return

@@ -24,19 +24,7 @@ closeWindow=$build/tests/CloseWindow
 StartXvfb
 
 # Starts the program in a fresh folder holding CAT.PCX; sets programPid, window and folder.
-startProgram() {
-    folder=$work/$1
-    mkdir "$folder"
-    cp "$sample" "$folder/CAT.PCX"
-    (cd "$folder" && exec "$program") >"$work/$1.out" 2>"$work/$1.err" &
-    programPid=$!
-    window=$(timeout 20 xdotool search --sync --name '^picgrob-en$' | head -n1)
-    [ -n "$window" ] || fail "$1: the program's window did not appear"
-    xdotool windowsize --sync "$window" 640 480
-    xdotool windowmove --sync "$window" 0 0
-    xdotool windowfocus --sync "$window" || fail "$1: cannot focus the program's window"
-    sleep 2  # the title's zoom-in
-}
+startProgram() { StartProgramIn "$1" "$sample"; }
 
 # Closes the window; the program must be gone within 2 s, with exit code 255 and no output file.
 closeAndCheck() {

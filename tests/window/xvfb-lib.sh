@@ -3,8 +3,8 @@
 #   scriptName=NAME; . tests/window/xvfb-lib.sh; StartXvfb
 # Gives: $work, $xvfbPid, $programPid (set it to the program the script starts), fail MESSAGE
 # (prints the work folder's logs and exits 1), StartXvfb [WIDTHxHEIGHT] (a screen of that size,
-# 1024x768 unless told; exports DISPLAY). KEEP_WORK=1 keeps
-# the work folder for a look afterwards.
+# 1024x768 unless told; exports DISPLAY), StartProgramIn NAME [PICTURE] (below). KEEP_WORK=1
+# keeps the work folder for a look afterwards.
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/${scriptName}.XXXXXX")
 xvfbPid=""
@@ -40,4 +40,21 @@ StartXvfb() {
     done
     [ -s "$work/display" ] || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# Starts $program in a fresh folder $work/NAME (holding PICTURE as CAT.PCX when one is given), its
+# output in $work/NAME.out and .err; waits for its window, puts it at 0,0 in 640x480, focuses it and
+# lets the title's zoom-in pass. Sets folder, programPid and window.
+StartProgramIn() {
+    folder=$work/$1
+    mkdir "$folder"
+    [ -n "${2:-}" ] && cp "$2" "$folder/CAT.PCX"
+    (cd "$folder" && exec "$program") >"$work/$1.out" 2>"$work/$1.err" &
+    programPid=$!
+    window=$(timeout 20 xdotool search --sync --name "^$(basename "$program")\$" | head -n1)
+    [ -n "$window" ] || fail "$1: the program's window did not appear"
+    xdotool windowsize --sync "$window" 640 480
+    xdotool windowmove --sync "$window" 0 0
+    xdotool windowfocus --sync "$window" || fail "$1: cannot focus the program's window"
+    sleep 2  # the title's zoom-in
 }
