@@ -147,23 +147,29 @@ uint8_t NextRawByte(PcxDecoder& decoder) {
 std::size_t DecodeRunsUnchecked(PcxDecoder& decoder, uint8_t* line, std::size_t k,
                                 std::size_t count) {
     const uint8_t* in = decoder.data + decoder.position;
-    while (k < count) {
-        if constexpr (std::endian::native == std::endian::little) {
-            // Eight bytes at a time while they hold no run code (both top bits set): a photo's
-            // data is mostly such literals. The data holds at least 16 bytes here, and the line
-            // room for 8.
-            if (count - k >= 8) {
-                uint64_t eight;
-                std::memcpy(&eight, in, 8);
-                const uint64_t codes = eight & (eight << 1) & 0x8080808080808080u;
-                std::memcpy(line + k, &eight, 8);
-                const std::size_t literals =
-                    codes == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(codes) >> 3);
-                k += literals;
-                in += literals;
-                if (literals == 8) continue;
-            }
+    if constexpr (std::endian::native == std::endian::little) {
+        // While the line has room for 72 more bytes (and the data so at least 144): eight bytes
+        // at a time up to the first run code (both top bits set) among them, then that run as
+        // eight-byte stores of its value, without a branch on which it was. The stores may spill
+        // past what is decoded, never past the line, and the bytes spilt are decoded afterwards.
+        while (count - k >= 72) {
+            uint64_t eight;
+            std::memcpy(&eight, in, 8);
+            std::memcpy(line + k, &eight, 8);
+            const uint64_t codes = eight & (eight << 1) & 0x8080808080808080u;
+            const std::size_t literals = static_cast<std::size_t>(std::countr_zero(codes)) >> 3;
+            const std::size_t hasRun = codes != 0 ? 1 : 0;
+            in += literals;
+            k += literals;
+            const std::size_t run = hasRun * static_cast<std::size_t>(std::max(in[0] & 0x3F, 1));
+            const uint64_t fill = in[1] * 0x0101010101010101u;
+            std::memcpy(line + k, &fill, 8);
+            for (std::size_t n = 8; n < run; n += 8) std::memcpy(line + k + n, &fill, 8);
+            k += run;
+            in += 2 * hasRun;
         }
+    }
+    while (k < count) {
         const uint8_t code = *in++;
         if (code < 0xC0) {
             line[k++] = code;
