@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "main/ProgramState.h"
@@ -88,10 +89,23 @@ struct PairDigits {
                 weights[left][right] = static_cast<uint8_t>(sets.set[left] * BitWeight[0] +
                                                             sets.set[right] * BitWeight[1]);
     }
-    char Digit(const uint8_t* c) const {
-        return HexDigits[weights[c[0] & 15][c[1] & 15] | (weights[c[2] & 15][c[3] & 15] << 2)];
+    int Nibble(const uint8_t* c) const {
+        return weights[c[0] & 15][c[1] & 15] | (weights[c[2] & 15][c[3] & 15] << 2);
+    }
+    char Digit(const uint8_t* c) const { return HexDigits[Nibble(c)]; }
+};
+
+// The two digits of eight columns, by the byte of their two nibbles (first nibble low).
+struct DigitPairs {
+    char digits[256][2] = {};
+    DigitPairs() {
+        for (int byte = 0; byte < 256; ++byte) {
+            digits[byte][0] = HexDigits[byte & 15];
+            digits[byte][1] = HexDigits[byte >> 4];
+        }
     }
 };
+const DigitPairs TwoDigits;
 
 // One bitmap: rows top to bottom, four columns a digit, a "0" after rows of an odd digit count.
 // The digits go to the sink in pieces of whole rows; a piece holds at least one row.
@@ -117,7 +131,13 @@ void WriteBitmap(int width, int height, const GrobRowSource& rows, uint32_t setM
         const std::size_t start = piece.size();
         piece.resize(start + rowDigits);
         char* digit = piece.data() + start;
-        for (int i = 0; i < width; i += 4) *digit++ = pairs.Digit(colours.data() + i);
+        int i = 0;
+        for (; i + 8 <= width; i += 8, digit += 2) {
+            const uint8_t* eight = colours.data() + i;
+            std::memcpy(digit, TwoDigits.digits[pairs.Nibble(eight) | pairs.Nibble(eight + 4) << 4],
+                        2);
+        }
+        for (; i < width; i += 4) *digit++ = pairs.Digit(colours.data() + i);
         if (oddDigitCount) *digit = '0';
     }
     if (!piece.empty()) sink(piece);
