@@ -125,7 +125,8 @@ public:
     }
 
     unsigned long presents = 0;
-    int presentCountFile = -1;  // PICGROB_PRESENT_COUNT_FILE, for the benchmark
+    void* connection = nullptr;  // the window system's, for FinishWindowSystem
+    int presentCountFile = -1;   // PICGROB_PRESENT_COUNT_FILE, for the benchmark
 
 private:
     // Sleeps until an event arrives or the time is up; handles what arrived.
@@ -357,6 +358,9 @@ private:
             openFailed = true;
             return false;
         }
+        // SDL's own handler, set at its start, ends the process on the first X11 error.
+        PassOverWindowSystemErrors();
+        connection = WindowSystemConnection(window);
         SDL_ShowCursor(SDL_DISABLE);
         ReadWindowSize();
         presentForced = true;
@@ -520,7 +524,10 @@ FrontEnd* OpenWindowFrontEnd(const char* title) {
 }
 
 void CloseWindowFrontEnd(FrontEnd* frontEnd) {
+    auto* window = dynamic_cast<WindowFrontEnd*>(frontEnd);
+    void* connection = window != nullptr ? window->connection : nullptr;
     delete frontEnd;
+    FinishWindowSystem(connection);
     SDL_Quit();
 }
 

@@ -20,8 +20,38 @@ bool X11WindowOf(SDL_Window* window, Display*& display, ::Window& x11Window) {
     return true;
 }
 
+int PassOver(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 #endif
+
+void* WindowSystemConnection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = nullptr;
+    ::Window x11Window = 0;
+    if (window != nullptr && X11WindowOf(window, display, x11Window)) return display;
+#else
+    (void)window;
+#endif
+    return nullptr;
+}
+
+void FinishWindowSystem(void* connection) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (connection != nullptr) XSync(static_cast<Display*>(connection), False);
+#else
+    (void)connection;
+#endif
+}
+
+void PassOverWindowSystemErrors() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) XSetErrorHandler(PassOver);
+#endif
+}
 
 void WindowSystemSize(SDL_Window* window, int& width, int& height) {
     SDL_GetWindowSizeInPixels(window, &width, &height);

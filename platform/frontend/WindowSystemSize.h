@@ -8,6 +8,20 @@ struct SDL_Window;
 // The window's size in pixels as the window system has it (X11), or SDL's figure elsewhere.
 void WindowSystemSize(SDL_Window* window, int& width, int& height);
 
+// From now on an X11 protocol error (a request about a window the server has just let go, say) is
+// passed over instead of ending the process: Xlib's default would exit with code 1, whatever the
+// program's own exit code. Does nothing off X11.
+void PassOverWindowSystemErrors();
+
+// The window system's connection of the window (X11's Display), null elsewhere: kept so that
+// FinishWindowSystem can still reach it once the window is gone.
+void* WindowSystemConnection(SDL_Window* window);
+
+// Waits until the window system has answered every request made so far on the connection, so
+// that an error about them (the window just destroyed, say) is passed over now, not reported by
+// Xlib's default handler when SDL closes the connection. Does nothing for null.
+void FinishWindowSystem(void* connection);
+
 // The screen position of the window's top left corner as the window system has it (X11), or
 // SDL's figure elsewhere.
 void WindowSystemPosition(SDL_Window* window, int& x, int& y);
