@@ -51,11 +51,11 @@ protected:
 
     // The palette PNG of the same picture: the same colour numbers and colours.
     std::vector<uint8_t> PalettePng() const {
-        PngSpec spec = Spec(picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, 4,
-                            std::vector<int>(picture.pixels.begin(), picture.pixels.end()));
+        PngLayout layout = Layout(picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, 4,
+                                  std::vector<int>(picture.pixels.begin(), picture.pixels.end()));
         for (const auto& colour : picture.palette)
-            spec.palette.push_back({colour[0], colour[1], colour[2]});
-        return EncodePng(spec);
+            layout.palette.push_back({colour[0], colour[1], colour[2]});
+        return EncodePng(layout);
     }
 
     std::string Run(std::vector<std::string> args) {
@@ -109,10 +109,10 @@ TEST_F(Pcx2GrobBatch, PngPicturesConvertAsTheirPcxTwins) {
     }
 
     // An RGBA PNG tones by brightness over white: clear where transparent, set where dark.
-    const std::string rgba =
-        dir.File("ALPHA.PNG",
-                 EncodePng(Spec(4, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8,
-                                {0, 0, 0, 255, 0, 0, 0, 0, 250, 250, 250, 255, 40, 40, 40, 200})));
+    const std::string rgba = dir.File(
+        "ALPHA.PNG",
+        EncodePng(Layout(4, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8,
+                         {0, 0, 0, 255, 0, 0, 0, 0, 250, 250, 250, 255, 40, 40, 40, 200})));
     Run({"-o", dir.path() + "/ALPHA.HP", rgba});
     EXPECT_EQ(Rows(ReadHostFile(dir.path() + "/ALPHA.HP")), std::vector<std::string>{"#..#"});
 

@@ -48,33 +48,33 @@ TEST(PngReader, PalettePicturesKeepTheirColourNumbers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PngSpec spec;
-        spec.colourType = PNG_COLOR_TYPE_PALETTE;
-        spec.bitDepth = c.bitDepth;
-        spec.width = c.width;
-        spec.samples = c.indices;
-        spec.palette = Greys(1 << c.bitDepth);
-        const PngPicture picture = Read(EncodePng(spec));
+        PngLayout layout;
+        layout.colourType = PNG_COLOR_TYPE_PALETTE;
+        layout.bitDepth = c.bitDepth;
+        layout.width = c.width;
+        layout.samples = c.indices;
+        layout.palette = Greys(1 << c.bitDepth);
+        const PngPicture picture = Read(EncodePng(layout));
         ASSERT_TRUE(picture.indexed);
         EXPECT_EQ(picture.width, c.width);
         EXPECT_EQ(picture.height, 1);
         EXPECT_EQ(picture.index, std::vector<uint8_t>(c.indices.begin(), c.indices.end()));
         for (int k = 0; k < (1 << c.bitDepth); ++k) {
-            EXPECT_EQ(picture.palette[3 * k], spec.palette[k].red);
-            EXPECT_EQ(picture.palette[3 * k + 1], spec.palette[k].green);
-            EXPECT_EQ(picture.palette[3 * k + 2], spec.palette[k].blue);
+            EXPECT_EQ(picture.palette[3 * k], layout.palette[k].red);
+            EXPECT_EQ(picture.palette[3 * k + 1], layout.palette[k].green);
+            EXPECT_EQ(picture.palette[3 * k + 2], layout.palette[k].blue);
         }
     }
 }
 
 TEST(PngReader, PaletteTransparencyShowsOverWhite) {
-    PngSpec spec;
-    spec.colourType = PNG_COLOR_TYPE_PALETTE;
-    spec.width = 3;
-    spec.samples = {0, 1, 2};
-    spec.palette = {{0, 0, 0}, {0, 0, 0}, {200, 100, 0}};
-    spec.paletteAlpha = {255, 0, 128};  // entry 2 half over white
-    const PngPicture picture = Read(EncodePng(spec));
+    PngLayout layout;
+    layout.colourType = PNG_COLOR_TYPE_PALETTE;
+    layout.width = 3;
+    layout.samples = {0, 1, 2};
+    layout.palette = {{0, 0, 0}, {0, 0, 0}, {200, 100, 0}};
+    layout.paletteAlpha = {255, 0, 128};  // entry 2 half over white
+    const PngPicture picture = Read(EncodePng(layout));
     ASSERT_TRUE(picture.indexed);
     EXPECT_EQ(picture.index, (std::vector<uint8_t>{0, 1, 2}));
     const std::vector<uint8_t> firstThree(picture.palette.begin(), picture.palette.begin() + 9);
@@ -84,53 +84,55 @@ TEST(PngReader, PaletteTransparencyShowsOverWhite) {
 TEST(PngReader, GreyAndColourPicturesComeAsRgbOverWhite) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
         std::vector<uint8_t> rgb;
     };
-    PngSpec keyed = Spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 1, 2, 3});
+    PngLayout keyed = Layout(2, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 1, 2, 3});
     keyed.colourKey = true;
     keyed.key.red = 10;
     keyed.key.green = 20;
     keyed.key.blue = 30;
-    PngSpec greyKeyed = Spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 8});
+    PngLayout greyKeyed = Layout(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 8});
     greyKeyed.colourKey = true;
     greyKeyed.key.gray = 8;
     const Case cases[] = {
         {"grey 1 bit",
-         Spec(3, 1, PNG_COLOR_TYPE_GRAY, 1, {1, 0, 1}),
+         Layout(3, 1, PNG_COLOR_TYPE_GRAY, 1, {1, 0, 1}),
          {255, 255, 255, 0, 0, 0, 255, 255, 255}},
-        {"grey 4 bits", Spec(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0, 5}), {0, 0, 0, 85, 85, 85}},
-        {"grey 8 bits", Spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200}), {0, 0, 0, 200, 200, 200}},
-        {"grey 16 bits", Spec(1, 1, PNG_COLOR_TYPE_GRAY, 16, {0x8080}), {128, 128, 128}},
+        {"grey 4 bits", Layout(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0, 5}), {0, 0, 0, 85, 85, 85}},
+        {"grey 8 bits", Layout(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200}), {0, 0, 0, 200, 200, 200}},
+        {"grey 16 bits", Layout(1, 1, PNG_COLOR_TYPE_GRAY, 16, {0x8080}), {128, 128, 128}},
         {"grey with alpha",
-         Spec(3, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 0, 100, 255, 0, 128}),
+         Layout(3, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 0, 100, 255, 0, 128}),
          {255, 255, 255, 100, 100, 100, 127, 127, 127}},
         {"grey colour key", greyKeyed, {7, 7, 7, 255, 255, 255}},
         {"RGB 8 bits",
-         Spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 250, 128, 0}),
+         Layout(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 250, 128, 0}),
          {1, 2, 3, 250, 128, 0}},
-        {"RGB 16 bits", Spec(1, 1, PNG_COLOR_TYPE_RGB, 16, {0xFFFF, 0x0000, 0x4000}), {255, 0, 64}},
+        {"RGB 16 bits",
+         Layout(1, 1, PNG_COLOR_TYPE_RGB, 16, {0xFFFF, 0x0000, 0x4000}),
+         {255, 0, 64}},
         {"RGB colour key", keyed, {255, 255, 255, 1, 2, 3}},
         {"RGBA",
-         Spec(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {0, 0, 0, 0, 200, 100, 50, 255}),
+         Layout(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {0, 0, 0, 0, 200, 100, 50, 255}),
          {255, 255, 255, 200, 100, 50}},
         {"RGBA 16 bits, half",
-         Spec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0, 0, 0, 0x8000}),
+         Layout(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0, 0, 0, 0x8000}),
          {127, 127, 127}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PngPicture picture = Read(EncodePng(c.spec));
+        const PngPicture picture = Read(EncodePng(c.layout));
         EXPECT_FALSE(picture.indexed);
-        EXPECT_EQ(picture.width, c.spec.width);
+        EXPECT_EQ(picture.width, c.layout.width);
         EXPECT_EQ(picture.rgb, c.rgb);
     }
 }
 
 TEST(PngReader, InterlacedRowsComeInPlace) {
-    PngSpec plain = Spec(11, 9, PNG_COLOR_TYPE_RGB, 8, {});
+    PngLayout plain = Layout(11, 9, PNG_COLOR_TYPE_RGB, 8, {});
     for (int k = 0; k < 11 * 9 * 3; ++k) plain.samples.push_back((k * 37) % 256);
-    PngSpec interlaced = plain;
+    PngLayout interlaced = plain;
     interlaced.interlaced = true;
     const PngPicture a = Read(EncodePng(plain));
     const PngPicture b = Read(EncodePng(interlaced));
@@ -166,7 +168,7 @@ std::vector<uint8_t> WithHugeChunk(std::vector<uint8_t> file, uint32_t length) {
 
 TEST(PngReader, RefusesBadPicturesWithTheReason) {
     const std::vector<uint8_t> good =
-        EncodePng(Spec(4, 4, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(16, 9)));
+        EncodePng(Layout(4, 4, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(16, 9)));
     std::vector<uint8_t> badCrc = good;
     badCrc[20] ^= 1;  // a height bit, under the IHDR's CRC
     std::vector<uint8_t> badData = good;
@@ -200,7 +202,7 @@ TEST(PngReader, RefusesBadPicturesWithTheReason) {
 
 TEST(PictureInput, TellsTheKindByContentAndGivesOneForm) {
     // A palette PNG: colour numbers and the palette, as the PCX reader gives them.
-    PngSpec palette = Spec(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {0, 2, 15});
+    PngLayout palette = Layout(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {0, 2, 15});
     palette.palette = Greys(16);
     const std::vector<uint8_t> pngBytes = EncodePng(palette);
     PcxPicture picture;
@@ -216,7 +218,7 @@ TEST(PictureInput, TellsTheKindByContentAndGivesOneForm) {
 
     // An RGB PNG: RGB pixels.
     const std::vector<uint8_t> rgbBytes =
-        EncodePng(Spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {9, 8, 7, 6, 5, 4}));
+        EncodePng(Layout(2, 1, PNG_COLOR_TYPE_RGB, 8, {9, 8, 7, 6, 5, 4}));
     ASSERT_TRUE(DecodePicture(rgbBytes.data(), rgbBytes.size(), picture, error)) << error;
     EXPECT_TRUE(picture.format.rgb);
     EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{9, 8, 7, 6, 5, 4}));

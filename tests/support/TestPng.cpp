@@ -3,14 +3,14 @@
 
 #include <utility>
 
-PngSpec Spec(int width, int height, int colourType, int bitDepth, std::vector<int> samples) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = colourType;
-    spec.bitDepth = bitDepth;
-    spec.samples = std::move(samples);
-    return spec;
+PngLayout Layout(int width, int height, int colourType, int bitDepth, std::vector<int> samples) {
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colourType = colourType;
+    layout.bitDepth = bitDepth;
+    layout.samples = std::move(samples);
+    return layout;
 }
 
 namespace {
@@ -22,36 +22,37 @@ void AppendBytes(png_structp png, png_bytep data, std::size_t count) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+std::vector<uint8_t> EncodePng(const PngLayout& layout) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, AppendBytes, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(),
-                     static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    if (spec.colourKey) png_set_tRNS(png, info, nullptr, 0, &spec.key);
+    if (!layout.palette.empty())
+        png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+    if (!layout.paletteAlpha.empty())
+        png_set_tRNS(png, info, layout.paletteAlpha.data(),
+                     static_cast<int>(layout.paletteAlpha.size()), nullptr);
+    if (layout.colourKey) png_set_tRNS(png, info, nullptr, 0, &layout.key);
     png_write_info(png, info);
     const int channels = png_get_channels(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<std::vector<png_byte>> rows(spec.height, std::vector<png_byte>(rowBytes, 0));
-    for (int y = 0; y < spec.height; ++y)
-        for (int s = 0; s < spec.width * channels; ++s) {
-            const int value = spec.samples[static_cast<std::size_t>(y) * spec.width * channels + s];
+    std::vector<std::vector<png_byte>> rows(layout.height, std::vector<png_byte>(rowBytes, 0));
+    for (int y = 0; y < layout.height; ++y)
+        for (int s = 0; s < layout.width * channels; ++s) {
+            const int value =
+                layout.samples[static_cast<std::size_t>(y) * layout.width * channels + s];
             std::vector<png_byte>& row = rows[y];
-            if (spec.bitDepth == 16) {
+            if (layout.bitDepth == 16) {
                 row[2 * s] = static_cast<png_byte>(value >> 8);
                 row[2 * s + 1] = static_cast<png_byte>(value);
-            } else if (spec.bitDepth == 8) {
+            } else if (layout.bitDepth == 8) {
                 row[s] = static_cast<png_byte>(value);
             } else {
-                const int perByte = 8 / spec.bitDepth;
-                const int shift = 8 - spec.bitDepth * (s % perByte + 1);
+                const int perByte = 8 / layout.bitDepth;
+                const int shift = 8 - layout.bitDepth * (s % perByte + 1);
                 row[s / perByte] |= static_cast<png_byte>(value << shift);
             }
         }

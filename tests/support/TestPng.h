@@ -9,7 +9,7 @@
 
 // What a test PNG holds: samples as libpng takes them for that type and depth, one row after
 // the other, channel by channel (depths under 8 are packed by EncodePng).
-struct PngSpec {
+struct PngLayout {
     int width = 1;
     int height = 1;
     int colourType = PNG_COLOR_TYPE_RGB;
@@ -22,8 +22,8 @@ struct PngSpec {
     bool interlaced = false;
 };
 
-// A spec of that size, type, depth and samples, with no palette or transparency.
-PngSpec Spec(int width, int height, int colourType, int bitDepth, std::vector<int> samples);
+// A layout of that size, type, depth and samples, with no palette or transparency.
+PngLayout Layout(int width, int height, int colourType, int bitDepth, std::vector<int> samples);
 
-// The PNG file of the spec.
-std::vector<uint8_t> EncodePng(const PngSpec& spec);
+// The PNG file of the layout.
+std::vector<uint8_t> EncodePng(const PngLayout& layout);
