@@ -1,0 +1,42 @@
+// Picture.h — a decoded picture of any format the converter reads: colour numbers with their
+// palette, or RGB over white; and the limits every reader keeps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The formats read, told by their first bytes.
+enum class PictureFormat { Pcx, Png, Jpeg, Heif, Avif, Gif, Webp, Tiff, Bmp, Netpbm };
+
+// The format's usual name ("PCX", "PNG", "JPEG", "HEIC", "AVIF", "GIF", "WebP", "TIFF", "BMP",
+// "netpbm").
+const char* PictureFormatName(PictureFormat format);
+
+// The one size limit of every reader: a side, and the decoded picture's pixels.
+constexpr int PictureSideLimit = 16384;
+constexpr long long PicturePixelLimit = 64LL << 20;
+
+// What the caller asks of a reader beyond the picture itself.
+struct PictureRequest {
+    // When both are above 0, the picture will be scaled to fit this box: a reader whose library
+    // can decode at a reduced scale (JPEG's 1/2, 1/4, 1/8) may do so, never below the box.
+    int fitWidth = 0;
+    int fitHeight = 0;
+};
+
+// A decoded picture, upright (any rotation its file records applied).
+struct Picture {
+    PictureFormat format = PictureFormat::Pcx;
+    int width = 0;   // pixels of a row as decoded
+    int height = 0;  // rows as decoded
+    // The upright picture's size at full scale: width and height unless the reader decoded at a
+    // reduced scale; areas and frames are given in these pixels.
+    int fullWidth = 0;
+    int fullHeight = 0;
+    bool indexed = false;          // colour numbers and `palette`; else red, green, blue
+    int colourCount = 0;           // indexed: the colour numbers 0..colourCount-1 are used
+    uint8_t palette[256][3] = {};  // indexed: the colours, 8 bits each, over white
+    std::vector<uint8_t> pixels;   // rows top first: a colour number, or R, G, B (alpha over white)
+    int truncatedLine = -1;        // the row in which the data ended (the rest colour 0), or -1
+};
