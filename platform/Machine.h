@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hostfs/HostFiles.h"
 #include "platform/ScreenServices.h"
 
 struct FrontEnd;
@@ -111,10 +112,10 @@ struct DiskState {
     int currentDrive = 2;           // 0 for A:
     bool hostFileNames = false;     // file names are host paths (pcx2grob), not DOS names
     long long freeSpaceLimit = -1;  // test seam: bytes the disk can still take, -1 unlimited
-    // The host file last opened for reading (the picture): a created file never replaces it.
-    bool readFileKnown = false;
-    uint64_t readFileDevice = 0;
-    uint64_t readFileInode = 0;
+    // The host file last opened for reading (the picture), by identity and by name: a created
+    // file never replaces it.
+    HostFileId readFile;
+    std::string readFilePath;
     // The searches under way: search `id` keeps its snapshot in searches[id % SearchSlots].
     std::array<SearchSnapshot, SearchSlots> searches;
     uint32_t lastSearchId = 0;  // the id the last search was given; counts on over resets

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -302,25 +303,25 @@ bool FileAtEnd(BinaryFile& file);
 
 void CloseFile(BinaryFile& file);
 
+class FileReplacement;
+
 // A text file written through a buffer into a temporary file beside it, which replaces the named
 // file only at a close without failure. One that the program leaves open (a failed write ended
 // it) gives its host file back when it goes and removes the temporary file: nothing is replaced.
 struct TextFile {
-    int handle = -1;
     bool toStandardOutput = false;
     std::string buffer;
-    std::string hostPath;       // the file the close replaces or creates
-    std::string temporaryPath;  // where the text goes until then; empty: written in place
-    bool replacing = false;     // an existing file is replaced (made durable before the rename)
-    TextFile() = default;
+    std::unique_ptr<FileReplacement> host;  // the host file's write under way; none when closed
+    TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile();
 };
 
 // Binds the name and creates the file; an existing one is replaced at the close (the empty name
-// is standard output). Pending code on failure: 3 (also a name over 79 characters), 5 (also the
-// file last opened for reading), 152 ...
+// is standard output). Pending code on failure: 3 (also a name over 79 characters or one without
+// a base name, "C:.HP"), 5 (also the file last opened for reading, by identity or by name, and a
+// link another user made in a shared folder), 152 ...
 void CreateTextFile(TextFile& file, std::string_view name);
 
 // Appends text to the buffer, which reaches the disk when full and at the close; a write that

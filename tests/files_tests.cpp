@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "hostfs/Replace.h"
 #include "platform/Machine.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
@@ -304,7 +305,9 @@ TEST_F(FilesTest, AnExistingFileIsReplacedWhateverTheCaseOrName) {
 // Bytes written so far to an open text file.
 long long BytesWritten(const TextFile& file) {
     struct stat info {};
-    return fstat(file.handle, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+    return file.host != nullptr && fstat(file.host->Handle(), &info) == 0
+               ? static_cast<long long>(info.st_size)
+               : -1;
 }
 
 TEST_F(FilesTest, OutputIsBufferedUntilFullAndTakesTheNameAtTheClose) {
@@ -341,7 +344,7 @@ TEST_F(FilesTest, CreateFailuresGiveTheirCodes) {
         TextFile file;
         CreateTextFile(file, c.name);
         EXPECT_EQ(TakeIoError(), c.code);
-        EXPECT_EQ(file.handle, -1);
+        EXPECT_EQ(file.host, nullptr);
     }
 }
 
@@ -376,7 +379,7 @@ TEST_F(FilesTest, AFullDiskLeaves101TheOldFileAsItWasAndNoPartialOne) {
         EXPECT_EQ(Pc.ioResult, IoCode::ShortWrite);
         WriteFileText(file, "more");  // does nothing while the code is pending
         CloseTextFile(file);          // gives the file back all the same
-        EXPECT_EQ(file.handle, -1);
+        EXPECT_EQ(file.host, nullptr);
         EXPECT_EQ(TakeIoError(), IoCode::ShortWrite);
 
         // The last piece fails at the close.

@@ -180,8 +180,10 @@ FileLocation LocateFile(std::string_view name) {
     return location;
 }
 
-// Characters the host would take but a DOS name never holds.
+// Characters the host would take but a DOS name never holds, and a name without a base name
+// before its extension (".HP", what "C:" or "\" become with an extension).
 bool ValidNewName(std::string_view name) {
+    if (name.empty() || name.front() == '.') return false;
     for (char c : name) {
         if (static_cast<uint8_t>(c) < 0x20) return false;
         if (std::string_view("\"*:<>?|").find(c) != std::string_view::npos) return false;
@@ -278,7 +280,8 @@ void UseDrives(const std::vector<DriveConfig>& drives, int current) {
 void ResetDiskState() {
     Pc.disk.hostFileNames = false;
     Pc.disk.freeSpaceLimit = -1;
-    Pc.disk.readFileKnown = false;
+    Pc.disk.readFile = HostFileId{};
+    Pc.disk.readFilePath.clear();
     ForgetSearches();
 }
 

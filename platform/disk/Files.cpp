@@ -4,19 +4,19 @@
 // Every operation does nothing while an I/O code is pending, as DOS programs expect. The closes
 // are the exception in one respect: they always give the host file back, so that a failure met
 // half-way never leaves a file open; with a code pending they just report nothing and write
-// nothing. A text file is written to a hidden temporary file in the same folder that is renamed
-// over the named one at a close without failure, so a full disk or a failed write leaves an
-// existing file as it was and no partial one.
-#include <fcntl.h>
+// nothing. A text file is written through the host-file module's replacement (a hidden temporary
+// file beside it, renamed over the named one at a close without failure), so a full disk or a
+// failed write leaves an existing file as it was and no partial one.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "hostfs/HostFiles.h"
+#include "hostfs/Replace.h"
 #include "platform/Devices.h"
 #include "platform/Machine.h"
 #include "platform/disk/DosDisk.h"
@@ -26,7 +26,6 @@ namespace {
 constexpr std::size_t MaxNameLength = 79;    // DOS takes no more of a file name
 constexpr std::size_t FlushThreshold = 128;  // text output reaches the disk in pieces of this size
 constexpr uint16_t FileNotOpen = 103;
-constexpr std::size_t MaxTemporaryBase = 200;  // bytes of a file's name kept in its temporary
 
 // The host path a file name stands for: a host path as it is for pcx2grob, else a DOS name.
 HostFile HostPathOf(std::string_view name, bool forCreate) {
@@ -42,63 +41,37 @@ HostFile HostPathOf(std::string_view name, bool forCreate) {
 
 // The code of a failed open; a missing file is 3 when its folder is missing too.
 uint16_t OpenFailureCode(int error, const std::string& hostPath) {
-    if (error == ENOENT) {
-        std::size_t slash = hostPath.find_last_of('/');
-        std::string folder = slash == std::string::npos ? "." : hostPath.substr(0, slash + 1);
-        return IsHostDirectory(folder) ? IoCode::FileNotFound : IoCode::PathNotFound;
-    }
+    if (error == ENOENT)
+        return IsHostFolder(FolderOf(hostPath)) ? IoCode::FileNotFound : IoCode::PathNotFound;
     return IoCodeOfErrno(error, IoCode::AccessDenied);
 }
 
-int OpenRetrying(const std::string& path, int flags) {
-    int handle = -1;
-    do {
-        handle = open(path.c_str(), flags, 0666);
-    } while (handle < 0 && errno == EINTR);
-    return handle;
-}
-
-// The code of a failed create: a missing file can only mean a missing folder here.
-uint16_t CreateFailureCode(int error, const std::string& hostPath) {
-    uint16_t code = OpenFailureCode(error, hostPath);
-    return code == IoCode::FileNotFound ? IoCode::PathNotFound : code;
-}
-
-// The file a link leads to, so that replacing it keeps the link; the path itself otherwise (a
-// dangling link included).
-std::string RealFileBehindLink(const std::string& hostPath) {
-    struct stat info {};
-    if (lstat(hostPath.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return hostPath;
-    char real[PATH_MAX];
-    return realpath(hostPath.c_str(), real) != nullptr ? std::string(real) : hostPath;
-}
-
-bool IsFileLastRead(const struct stat& info) {
-    return Pc.disk.readFileKnown && Pc.disk.readFileDevice == static_cast<uint64_t>(info.st_dev) &&
-           Pc.disk.readFileInode == static_cast<uint64_t>(info.st_ino);
-}
-
-// Creates a new hidden file in the folder of `hostPath` (hidden entries are never listed on the
-// DOS disk), with the permissions a new file gets; its handle, or -1 with errno set.
-int CreateTemporaryBeside(const std::string& hostPath, std::string& temporary) {
-    std::size_t slash = hostPath.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "" : hostPath.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-    // Short enough that the temporary name still fits where the name itself fits.
-    if (base.size() > MaxTemporaryBase) base.resize(MaxTemporaryBase);
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "-%d-%u.tmp", static_cast<int>(getpid()), serial++);
-        temporary = folder + "." + base + suffix;
-        int handle = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY);
-        if (handle >= 0 || errno != EEXIST) return handle;
+// The code of a file that cannot be created or replaced: a missing file can only mean a missing
+// folder here; a file never written over, a folder, a device or a link of another user is 5.
+uint16_t CreateFailureCode(const HostFault& fault) {
+    switch (fault.fault) {
+        case FileFault::None:
+            return IoCode::Ok;
+        case FileFault::FolderMissing:
+            return IoCode::PathNotFound;
+        case FileFault::System:
+            return fault.error == ENOENT ? IoCode::PathNotFound
+                                         : IoCodeOfErrno(fault.error, IoCode::AccessDenied);
+        default:
+            return IoCode::AccessDenied;
     }
-    return -1;
+}
+
+// The files a created file never replaces: the one last opened for reading (the picture).
+KeptFiles FilesNeverWritten() {
+    KeptFiles kept;
+    if (Pc.disk.readFile.known) kept.ids.push_back(Pc.disk.readFile);
+    if (!Pc.disk.readFilePath.empty()) kept.paths.push_back(Pc.disk.readFilePath);
+    return kept;
 }
 
 bool TextFileOpen(const TextFile& file) {
-    return file.handle >= 0 || file.toStandardOutput;
+    return file.host != nullptr || file.toStandardOutput;
 }
 
 // Writes the buffer out; fewer bytes stored than asked (a full disk, the free-space limit that
@@ -112,20 +85,19 @@ void FlushTextBuffer(TextFile& file) {
     if (!file.toStandardOutput && freeSpace >= 0 && static_cast<long long>(allowed) > freeSpace)
         allowed = static_cast<std::size_t>(freeSpace);
 
-    std::size_t written = 0;
     if (file.toStandardOutput) {
-        written = std::fwrite(data.data(), 1, allowed, stdout);
+        std::size_t written = std::fwrite(data.data(), 1, allowed, stdout);
         if (std::fflush(stdout) != 0) written = 0;
-    } else {
-        while (written < allowed) {
-            ssize_t count = write(file.handle, data.data() + written, allowed - written);
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) break;
-            written += static_cast<std::size_t>(count);
-        }
-        if (freeSpace >= 0) freeSpace -= static_cast<long long>(written);
+        if (written < data.size()) SetIoError(IoCode::ShortWrite);
+        return;
     }
-    if (written < data.size()) SetIoError(IoCode::ShortWrite);
+    HostFault fault;
+    if (!file.host->Write(std::string_view(data).substr(0, allowed), fault)) {
+        SetIoError(IoCodeOfErrno(fault.error, IoCode::ShortWrite));
+        return;
+    }
+    if (freeSpace >= 0) freeSpace -= static_cast<long long>(allowed);
+    if (allowed < data.size()) SetIoError(IoCode::ShortWrite);
 }
 
 // Back to the state of a file never opened (the host handle is already closed or given away).
@@ -136,12 +108,9 @@ void Forget(BinaryFile& file) {
 }
 
 void Forget(TextFile& file) {
-    file.handle = -1;
     file.toStandardOutput = false;
     file.buffer.clear();
-    file.hostPath.clear();
-    file.temporaryPath.clear();
-    file.replacing = false;
+    file.host.reset();
 }
 
 }  // namespace
@@ -155,8 +124,8 @@ void OpenFileForReading(BinaryFile& file, std::string_view name) {
         SetIoError(target.code);
         return;
     }
-    // Non-blocking, so that a named pipe cannot hold the open; it is refused just below.
-    int handle = OpenRetrying(target.hostPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Without waiting, so that a named pipe cannot hold the open; it is refused just below.
+    int handle = OpenForReading(target.hostPath);
     if (handle < 0) {
         SetIoError(OpenFailureCode(errno, target.hostPath));
         return;
@@ -170,9 +139,8 @@ void OpenFileForReading(BinaryFile& file, std::string_view name) {
     file.handle = handle;
     file.size = static_cast<uint64_t>(info.st_size);
     file.position = 0;
-    Pc.disk.readFileKnown = true;
-    Pc.disk.readFileDevice = static_cast<uint64_t>(info.st_dev);
-    Pc.disk.readFileInode = static_cast<uint64_t>(info.st_ino);
+    Pc.disk.readFile = IdentityOfHandle(handle);
+    Pc.disk.readFilePath = ComparablePath(target.hostPath);
 }
 
 uint16_t ReadFileBytes(BinaryFile& file, uint8_t* buffer, uint16_t count) {
@@ -181,17 +149,10 @@ uint16_t ReadFileBytes(BinaryFile& file, uint8_t* buffer, uint16_t count) {
         SetIoError(FileNotOpen);
         return 0;
     }
-    std::size_t got = 0;
-    while (got < count) {
-        ssize_t n = read(file.handle, buffer + got, count - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            SetIoError(IoCodeOfErrno(errno, IoCode::ShortRead));
-            break;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    bool ended = false;
+    int error = 0;
+    const std::size_t got = ReadUpTo(file.handle, buffer, count, ended, error);
+    if (error != 0) SetIoError(IoCodeOfErrno(error, IoCode::ShortRead));
     file.position += got;
     return static_cast<uint16_t>(got);
 }
@@ -232,61 +193,18 @@ void CreateTextFile(TextFile& file, std::string_view name) {
         SetIoError(target.code);
         return;
     }
-    const std::string hostPath = RealFileBehindLink(target.hostPath);
-    // An existing entry must take writing as it is (a read-only file, a folder: 5); the probe
-    // opens it without truncating it.
-    int existing = OpenRetrying(hostPath, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (existing < 0 && errno != ENOENT) {
-        SetIoError(CreateFailureCode(errno, hostPath));
+    // A device or a pipe is taken only when named as a host path (pcx2grob -o /dev/null), and
+    // written as it comes: there is nothing to replace.
+    ReplacePlan plan;
+    HostFault fault;
+    auto host = std::make_unique<FileReplacement>();
+    if (!PlanReplacement(target.hostPath, FilesNeverWritten(), Pc.disk.hostFileNames, plan,
+                         fault) ||
+        !host->Begin(plan, fault)) {
+        SetIoError(CreateFailureCode(fault));
         return;
     }
-    struct stat info {};
-    if (existing >= 0) {
-        if (fstat(existing, &info) != 0 || IsFileLastRead(info)) {
-            close(existing);  // the picture itself is never written over
-            SetIoError(IoCode::AccessDenied);
-            return;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            // A device or a pipe is taken only when named as a host path (pcx2grob -o
-            // /dev/null), and written as it comes: there is nothing to replace.
-            if (!Pc.disk.hostFileNames) {
-                close(existing);
-                SetIoError(IoCode::AccessDenied);
-                return;
-            }
-            int flags = fcntl(existing, F_GETFL);
-            if (flags >= 0) fcntl(existing, F_SETFL, flags & ~O_NONBLOCK);
-            file.handle = existing;
-            file.hostPath = hostPath;
-            return;
-        }
-        close(existing);
-    }
-    std::string temporary;
-    int handle = CreateTemporaryBeside(hostPath, temporary);
-    if (handle < 0) {
-        int error = errno;
-        if (existing < 0 || (error != EACCES && error != EPERM)) {
-            SetIoError(CreateFailureCode(error, hostPath));
-            return;
-        }
-        // A writable file in a folder that takes no new entry can only be written in place.
-        handle = OpenRetrying(hostPath, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        if (handle < 0) {
-            SetIoError(CreateFailureCode(errno, hostPath));
-            return;
-        }
-        temporary.clear();
-    } else if (existing >= 0) {
-        // The new file keeps the old one's permissions (and owner, where we may set it).
-        fchmod(handle, info.st_mode & 07777);
-        [[maybe_unused]] int owned = geteuid() == 0 ? fchown(handle, info.st_uid, info.st_gid) : 0;
-    }
-    file.handle = handle;
-    file.hostPath = hostPath;
-    file.temporaryPath = temporary;
-    file.replacing = existing >= 0;
+    file.host = std::move(host);
 }
 
 void WriteFileText(TextFile& file, std::string_view text) {
@@ -309,29 +227,17 @@ void CloseTextFile(TextFile& file) {
         return;
     }
     if (Pc.ioResult == 0) FlushTextBuffer(file);
-    if (file.handle >= 0) {
-        // An old file is given up only for a new one that is on the disk.
-        if (Pc.ioResult == 0 && file.replacing && !file.temporaryPath.empty() &&
-            fdatasync(file.handle) != 0 && errno != EINVAL)
-            SetIoError(IoCode::ShortWrite);
-        // A close that fails can mean the data never reached the disk (network file systems).
-        if (close(file.handle) != 0 && errno != EINTR && Pc.ioResult == 0)
-            SetIoError(IoCode::ShortWrite);
-        file.handle = -1;
-    }
-    if (!file.temporaryPath.empty()) {
-        if (Pc.ioResult == 0 && rename(file.temporaryPath.c_str(), file.hostPath.c_str()) != 0)
-            SetIoError(IoCodeOfErrno(errno, IoCode::AccessDenied));
-        if (Pc.ioResult != 0) unlink(file.temporaryPath.c_str());
-    }
-    Forget(file);
+    // An old file is given up only for a new one that is on the disk.
+    HostFault fault;
+    if (file.host != nullptr && Pc.ioResult == 0 && !file.host->Commit(fault))
+        SetIoError(IoCodeOfErrno(fault.error, IoCode::ShortWrite));
+    Forget(file);  // after a failure the write is abandoned: the old file stays as it was
 }
 
 BinaryFile::~BinaryFile() {
     if (handle >= 0) close(handle);
 }
 
-TextFile::~TextFile() {
-    if (handle >= 0) close(handle);
-    if (!temporaryPath.empty()) unlink(temporaryPath.c_str());
-}
+TextFile::TextFile() = default;
+
+TextFile::~TextFile() = default;

@@ -1,30 +1,19 @@
 // ConverterFiles.h — the converter's files: inputs read without blocking and within the bounds of
-// what they can hold, whatever kind of file they are; outputs written through a temporary file
-// beside them, never over an input of the run.
+// what they can hold, whatever kind of file they are; outputs written through the host-file
+// module, never over an input of the run, its faults said in the converter's words.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hostfs/HostFiles.h"
+#include "hostfs/Replace.h"
+
 // Far more than the largest GROB file read (4096 x 4096 pixels and a header).
 constexpr std::size_t GrobFileLimit = 8 * 1024 * 1024;
-
-// Which file a name stands for on the host: device and inode, links followed.
-struct HostFileId {
-    bool known = false;  // false: no such file (yet)
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    bool operator==(const HostFileId& other) const {
-        return known && other.known && device == other.device && inode == other.inode;
-    }
-};
-
-// The file a name stands for now; unknown when there is none.
-HostFileId IdentityOf(const std::string& path);
 
 // What an input file held.
 struct InputFile {
@@ -40,19 +29,16 @@ struct InputFile {
 // "too large for a GROB file" ...).
 bool ReadInputFile(const std::string& path, InputFile& input, std::string& reason);
 
+// The files of the run's pictures, which no output writes over: by identity and by name.
+KeptFiles InputsOfRun(const std::vector<std::string>& names);
+
 // Whether `path` ("-": standard output) can be written without writing anything yet: false with
-// `reason` when it is a folder, one of `inputs`, in a folder that does not exist or cannot be
-// written, or standard output is closed.
-bool CheckOutputFile(const std::string& path, const std::vector<HostFileId>& inputs,
+// `reason` when it is a folder, one of `kept`, a link another user made in a shared folder, in a
+// folder that does not exist or cannot be written, or standard output is closed.
+bool CheckOutputFile(const std::string& path, const KeptFiles& kept, std::string& reason);
+
+// Writes the bytes as the file `path` ("-": standard output) through the host-file module: a
+// failure leaves an existing file as it was and no partial one (a device or a pipe is written as
+// it is). False with `reason`.
+bool WriteOutputFile(const std::string& path, std::string_view bytes, const KeptFiles& kept,
                      std::string& reason);
-
-// Writes the bytes as the file `path` ("-": standard output): into a temporary file in the same
-// folder that replaces the file only when complete, so a failure leaves an existing file as it
-// was and no partial one (a device or a pipe is written as it is). False with `reason`.
-bool WriteOutputFile(const std::string& path, std::string_view bytes, std::string& reason);
-
-// The same with the contents written by `write` into the temporary file it is given (a PNG
-// writer); false from it fails the whole write.
-bool WriteOutputThrough(const std::string& path,
-                        const std::function<bool(const std::string& temporary)>& write,
-                        std::string& reason);

@@ -385,7 +385,7 @@ PictureResult Failed(int code, std::string message) {
 // that can refuse comes before the first write; `inputs` are the files of the run, never written.
 PictureResult ConvertPicture(const Options& options, const std::string& name,
                              const InputFile& input, const std::string& output,
-                             const std::vector<HostFileId>& inputs) {
+                             const KeptFiles& inputs) {
     PictureResult result;
 
     // Decode the picture.
@@ -436,9 +436,9 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
             written.assign(binary.begin(), binary.end());
         }
     }
-    if (!options.noOutput && !WriteOutputFile(output, written, reason))
+    if (!options.noOutput && !WriteOutputFile(output, written, inputs, reason))
         return Failed(1, "cannot write " + shownOutput + ": " + reason);
-    if (options.preview && !WritePreviewImage(*options.preview, preview, error))
+    if (options.preview && !WritePreviewImage(*options.preview, preview, inputs, error))
         return Failed(1, error);
     return result;
 }
@@ -463,12 +463,13 @@ int ViewGrobFile(const Options& options, const std::string& name, const InputFil
         std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
         return 1;
     }
-    if (!CheckOutputFile(*options.preview, {input.id}, reason)) {
+    const KeptFiles kept = InputsOfRun({name});
+    if (!CheckOutputFile(*options.preview, kept, reason)) {
         std::fprintf(stderr, "pcx2grob: cannot write the preview %s: %s\n",
                      options.preview->c_str(), reason.c_str());
         return 1;
     }
-    if (!WritePreviewImage(*options.preview, preview, error)) {
+    if (!WritePreviewImage(*options.preview, preview, kept, error)) {
         std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
         return 1;
     }
@@ -522,8 +523,7 @@ int ConvertAll(const Options& options) {
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
     const bool many = options.pictures.size() > 1;
     // No output of the run is written over one of its pictures.
-    std::vector<HostFileId> inputs;
-    for (const std::string& name : options.pictures) inputs.push_back(IdentityOf(name));
+    const KeptFiles inputs = InputsOfRun(options.pictures);
     int code = 0;
     std::set<std::string> outputs;  // each written once: a later picture of the same NAME skips
     ProgressLine progress(options.pictures.size());

@@ -1,5 +1,5 @@
 // PreviewSteps.cpp — the converter's previews: rendered in memory from a GROB text or file, and
-// written as PNG through a temporary file beside the named one.
+// encoded as PNG in memory and written through a temporary file beside the named one.
 #include "tools/pcx2grob/PreviewSteps.h"
 
 #include "platform/screen/PngWriter.h"
@@ -25,14 +25,15 @@ bool RenderFilePreview(const std::string& name, std::string_view bytes, bool gre
     return true;
 }
 
-bool WritePreviewImage(const std::string& pngPath, const PreviewImage& image, std::string& error) {
-    std::string reason;
-    const bool written = WriteOutputThrough(
-        pngPath,
-        [&image](const std::string& file) {
-            return WritePngFile(file.c_str(), image.rgb.data(), image.width, image.height);
-        },
-        reason);
+bool WritePreviewImage(const std::string& pngPath, const PreviewImage& image, const KeptFiles& kept,
+                       std::string& error) {
+    std::vector<uint8_t> png;
+    std::string reason = "out of memory";
+    const bool written =
+        EncodePng(image.rgb.data(), image.width, image.height, png) &&
+        WriteOutputFile(pngPath,
+                        std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                        kept, reason);
     if (!written) error = "cannot write the preview " + pngPath + ": " + reason;
     return written;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hostfs/Replace.h"
+
 // A preview picture: width x height rows of red, green, blue.
 struct PreviewImage {
     std::vector<uint8_t> rgb;
@@ -23,6 +25,8 @@ bool RenderTextPreview(std::string_view grobText, bool grey, int scale, PreviewI
 bool RenderFilePreview(const std::string& name, std::string_view bytes, bool grey, int scale,
                        PreviewImage& image, std::string& error);
 
-// Writes the preview as the PNG file `pngPath`, through a temporary file beside it; false with
-// `error` saying why it could not be written.
-bool WritePreviewImage(const std::string& pngPath, const PreviewImage& image, std::string& error);
+// Writes the preview as the PNG file `pngPath`, encoded in memory and written only through the
+// handle of a temporary file beside it, never over one of `kept`; false with `error` saying why
+// it could not be written.
+bool WritePreviewImage(const std::string& pngPath, const PreviewImage& image, const KeptFiles& kept,
+                       std::string& error);

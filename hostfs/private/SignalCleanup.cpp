@@ -1,0 +1,139 @@
+// SignalCleanup.cpp — a small table of the writes under way and the handler that undoes them on
+// SIGINT, SIGTERM and SIGHUP, then ends the program of the same signal. The handler uses only
+// calls that are safe in a signal handler (unlink, pwrite, ftruncate, fsync, sigaction, raise).
+#include "hostfs/private/SignalCleanup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SignalCount = sizeof Signals / sizeof Signals[0];
+constexpr int SlotCount = 16;
+
+struct Slot {
+    bool used = false;
+    const char* temporary = nullptr;  // set: remove it
+    int handle = -1;                  // else: write these bytes back over the file
+    const uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+Slot slots[SlotCount];
+int slotsUsed = 0;
+struct sigaction previous[SignalCount];
+bool installed[SignalCount] = {};
+
+void PutBack(const Slot& slot) {
+    std::size_t done = 0;
+    while (done < slot.size) {
+        const ssize_t count =
+            pwrite(slot.handle, slot.bytes + done, slot.size - done, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    while (ftruncate(slot.handle, static_cast<off_t>(slot.size)) != 0 && errno == EINTR) {
+    }
+    while (fsync(slot.handle) != 0 && errno == EINTR) {
+    }
+}
+
+void OnSignal(int signal) {
+    for (const Slot& slot : slots) {
+        if (!slot.used) continue;
+        if (slot.temporary != nullptr)
+            unlink(slot.temporary);
+        else
+            PutBack(slot);
+    }
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signal);
+    sigprocmask(SIG_UNBLOCK, &just, nullptr);
+    raise(signal);
+}
+
+// The handlers come with the first record; a signal the program ignores stays ignored.
+void Install() {
+    for (int n = 0; n < SignalCount; ++n) {
+        struct sigaction ours {};
+        ours.sa_handler = OnSignal;
+        sigemptyset(&ours.sa_mask);
+        for (int other : Signals) sigaddset(&ours.sa_mask, other);
+        installed[n] = false;
+        if (sigaction(Signals[n], nullptr, &previous[n]) != 0 ||
+            (!(previous[n].sa_flags & SA_SIGINFO) && previous[n].sa_handler == SIG_IGN))
+            continue;
+        installed[n] = sigaction(Signals[n], &ours, nullptr) == 0;
+    }
+}
+
+void Uninstall() {
+    for (int n = 0; n < SignalCount; ++n) {
+        if (installed[n]) sigaction(Signals[n], &previous[n], nullptr);
+        installed[n] = false;
+    }
+}
+
+int Take(const Slot& record) {
+    for (int n = 0; n < SlotCount; ++n) {
+        if (slots[n].used) continue;
+        if (slotsUsed++ == 0) Install();
+        slots[n] = record;
+        slots[n].used = true;
+        return n;
+    }
+    return -1;
+}
+
+sigset_t HeldSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : Signals) sigaddset(&set, signal);
+    return set;
+}
+
+thread_local sigset_t heldBefore;
+thread_local int holdDepth = 0;
+
+}  // namespace
+
+SignalsHeld::SignalsHeld() {
+    if (holdDepth++ > 0) return;
+    const sigset_t set = HeldSignals();
+    sigprocmask(SIG_BLOCK, &set, &heldBefore);
+}
+
+SignalsHeld::~SignalsHeld() {
+    if (--holdDepth > 0) return;
+    sigprocmask(SIG_SETMASK, &heldBefore, nullptr);
+}
+
+int GuardTemporary(const char* path) {
+    Slot record;
+    record.temporary = path;
+    return Take(record);
+}
+
+int GuardInPlace(int handle, const uint8_t* bytes, std::size_t size) {
+    Slot record;
+    record.handle = handle;
+    record.bytes = bytes;
+    record.size = size;
+    return Take(record);
+}
+
+void Unguard(int slot) {
+    if (slot < 0 || slot >= SlotCount || !slots[slot].used) return;
+    slots[slot] = Slot{};
+    if (--slotsUsed == 0) Uninstall();
+}
