@@ -1,0 +1,145 @@
+// pcx2grob_options_tests.cpp — the converter's table of options: the messages its checks make,
+// the list shells' completions read, and the help, man page and README naming every option.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ConverterRun.h"
+#include "tests/support/TempDir.h"
+#include "tools/pcx2grob/Options.h"
+
+namespace {
+
+// The name as troff writes it, each '-' escaped: "\-\-output\-dir".
+std::string Troff(const std::string& name) {
+    std::string text;
+    for (char ch : name) text += ch == '-' ? std::string("\\-") : std::string(1, ch);
+    return text;
+}
+
+// The long options the man page's entries (the line after each ".TP") name.
+std::set<std::string> ManEntries(const std::string& manual) {
+    std::set<std::string> names;
+    const std::regex option(R"(\\-\\-[a-z]+(\\-[a-z]+)*)");
+    std::istringstream lines(manual);
+    bool entry = false;
+    for (std::string line; std::getline(lines, line); entry = line == ".TP") {
+        if (!entry) continue;
+        for (std::sregex_iterator at(line.begin(), line.end(), option), end; at != end; ++at) {
+            std::string name = at->str();
+            for (std::size_t n = name.find('\\'); n != std::string::npos; n = name.find('\\'))
+                name.erase(n, 1);
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+// True when a row of the README's tables ("| `--output FILE`, `-o FILE` | ...") names the
+// option in its first cell.
+bool InReadmeTable(const std::string& readme, const std::string& name) {
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        const std::string cell = line.substr(0, line.find(" |", 1));
+        for (std::size_t at = cell.find("`" + name); at != std::string::npos;
+             at = cell.find("`" + name, at + 1)) {
+            const char after = cell[at + 1 + name.size()];
+            if (after == '`' || after == ' ' || after == '=') return true;
+        }
+    }
+    return false;
+}
+
+TEST(Pcx2GrobOptions, ChecksOfTheTableSayWhatIsWrong) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--grey=yes", "A.PCX"}, "--grey takes no value"},
+        {{"--output"}, "--output needs a value"},
+        {{"-o"}, "-o needs a value"},
+        {{"--output-dir=", "A.PCX"}, "--output-dir needs a folder name"},
+        {{"--preview", "", "A.PCX"}, "--preview needs a file name"},
+        {{"--preview", "x.png", "--scale=17", "A.PCX"}, "--scale wants 1..16"},
+        {{"--threshold", "x", "A.PCX"}, "--threshold wants 0..255"},
+        {{"--tone", "grey", "A.PCX"}, "--tone wants index or brightness"},
+        {{"--dither=floyd", "A.PCX"}, "--dither wants bayer, floyd-steinberg or atkinson"},
+        {{"--area", "1,2,3", "A.PCX"}, "--area wants LEFT,TOP,WIDTH,HEIGHT"},
+        {{"--area", "16384,0,1,1", "A.PCX"}, "--area: left and top must be 0 to 16383"},
+        {{"--area", "0,0,7,0", "A.PCX"}, "--area: width and height must be 1 to 16384"},
+        {{"--fit", "131,64", "A.PCX"}, "--fit wants WIDTHxHEIGHT"},
+        {{"--fit", "16385x1", "A.PCX"}, "--fit: width and height must be 1 to 16384"},
+        {{"--frame", "0,0", "--area", "0,0,1,1", "A.PCX"}, "--area and --frame exclude each other"},
+        {{"--preview", "x.png", "--no-output", "-o", "X", "A.PCX"},
+         "--output and --no-output exclude each other"},
+        {{"--scale", "3", "A.PCX"}, "--scale needs --preview"},
+        {{"--colour", "A.PCX"}, "unknown option --colour"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        ConverterOutcome outcome = RunConverter(args);
+        EXPECT_EQ(outcome.code, 2);
+        EXPECT_EQ(outcome.err, "pcx2grob: " + message + "\n" + UsageText());
+    }
+}
+
+TEST(Pcx2GrobOptions, ListGivesEveryShownOptionInFourTabbedFields) {
+    ConverterOutcome list = RunConverter({"--list-options"});
+    ASSERT_EQ(list.code, 0) << list.err;
+    std::vector<std::string> names;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+        ASSERT_EQ(fields.size(), 4u) << line;
+        for (const std::string& field : fields) EXPECT_FALSE(field.empty()) << line;
+        names.push_back(fields[0]);
+    }
+    std::vector<std::string> shown;
+    for (const OptionSpec& option : ConverterOptions())
+        if (!option.hidden) shown.push_back(option.name);
+    EXPECT_EQ(names, shown);
+    EXPECT_NE(list.out.find("--tone\t-\tchoice\tindex brightness\n"), std::string::npos);
+    EXPECT_NE(list.out.find("--dither\t-\toptional-choice\tbayer floyd-steinberg atkinson\n"),
+              std::string::npos);
+    EXPECT_NE(list.out.find("--output\t-o\tfile\tFILE\n"), std::string::npos);
+    EXPECT_NE(list.out.find("--area\t-\tnumbers\tLEFT,TOP,WIDTH,HEIGHT\n"), std::string::npos);
+}
+
+TEST(Pcx2GrobOptions, HelpManPageAndReadmeNameEveryOptionAndWord) {
+    const std::string help = RunConverter({"-h"}).out;
+    const std::string manual = ReadHostFile(PICGROB_SOURCE_DIR "/doc/pcx2grob.1");
+    const std::string readme = ReadHostFile(PICGROB_SOURCE_DIR "/README.md");
+    const std::set<std::string> entries = ManEntries(manual);
+    for (const OptionSpec& option : ConverterOptions()) {
+        if (option.hidden) continue;
+        std::vector<std::string> names = {option.name};
+        if (option.shortName != 0) names.push_back(std::string("-") + option.shortName);
+        for (const ChoiceWord& choice : option.choices) names.push_back(choice.word);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            EXPECT_NE(help.find(name), std::string::npos);
+            EXPECT_NE(manual.find(Troff(name)), std::string::npos);
+            EXPECT_NE(readme.find(name), std::string::npos);
+        }
+        EXPECT_TRUE(InReadmeTable(readme, option.name))
+            << option.name << " has no row in the README's table of options";
+        EXPECT_TRUE(entries.count(option.name))
+            << option.name << " has no entry in the man page's options";
+    }
+}
+
+TEST(Pcx2GrobOptions, ReadmeShowsTheUsage) {
+    // The usage without "usage: ", its lines drawn in from under it.
+    std::string usage = UsageText().substr(7);
+    for (std::size_t at = usage.find("\n       "); at != std::string::npos;
+         at = usage.find("\n       ", at + 1))
+        usage.erase(at + 1, 7);
+    const std::string readme = ReadHostFile(PICGROB_SOURCE_DIR "/README.md");
+    EXPECT_NE(readme.find("```\n" + usage + "```\n"), std::string::npos) << usage;
+}
+
+}  // namespace

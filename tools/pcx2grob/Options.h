@@ -1,0 +1,141 @@
+// Options.h — pcx2grob's command line: the one table that declares every option (its name, short
+// name, kind of value, ranges or choices, help and handling), and the options a run was given.
+// The usage, the help, the checks of each value and their usage messages are all made from it.
+//
+// Adding an option: one row in the table of CommandLine.cpp (name, kind, fields or choices,
+// help, the relations below, and `apply`, which sets Options from the checked value) and, when
+// it keeps something, a field of Options for the conversion steps to read.
+//
+// Shells' completions read the table with `pcx2grob --list-options`, which the help does not
+// show: one line per option, four fields each separated by one tab:
+//     NAME  SHORT  KIND  VALUE
+//   NAME   the long name, "--area";
+//   SHORT  the short name, "-o", or "-" when there is none;
+//   KIND   none, number, numbers, choice, optional-choice, file or folder (as ValueKind);
+//   VALUE  for choice and optional-choice the words taken, separated by spaces; for the others
+//          the value's name as the help shows it ("LEFT,TOP,WIDTH,HEIGHT", "FILE.png", "DIR"),
+//          or "-" for none.
+// A program can also link pcx2grob_lib and walk ConverterOptions().
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/pcx2grob/Fit.h"
+#include "tools/pcx2grob/PhotoTone.h"
+#include "tools/pcx2grob/Preview.h"
+#include "tools/pcx2grob/Tone.h"
+
+// The area of the picture to convert, in the picture's pixels.
+struct Area {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What the command line asks of the run.
+struct Options {
+    bool grey = false;
+    std::optional<Area> area;
+    std::optional<std::string> output;
+    std::optional<std::string> outputDir;
+    std::vector<std::string> pictures;
+    std::optional<FitSize> fit;
+    bool binary = false;
+    DitherMethod dither = DitherMethod::None;
+    ToneSettings tone;
+    bool toneGiven = false;  // --tone was given; otherwise the picture decides
+    bool toneTuned = false;  // --threshold or --dither was given
+    bool partial = false;
+    std::optional<std::string> preview;
+    int scale = DefaultPreviewScale;
+    bool noOutput = false;
+    bool pictureOptionGiven = false;  // an option that applies to a picture, not to a GROB file
+    bool answered = false;            // --help, --version or --list-options answered the run
+};
+
+// The kind of value an option takes, which says how it is read and checked.
+enum class ValueKind {
+    None,            // a switch: --grey; "--grey=x" is refused
+    Number,          // one whole number within its one field's range: --scale N
+    Numbers,         // whole numbers between separators, each within its field's range
+    Choice,          // one word of its list: --tone index
+    OptionalChoice,  // alone the first word of its list, or NAME=WORD: --dither[=METHOD]
+    File,            // a file name, not empty
+    Folder,          // a folder name, not empty
+};
+
+// One number of a value: its name in the usage and messages, and its range.
+struct NumberField {
+    const char* name;  // "WIDTH"
+    int min;
+    int max;
+};
+
+// One word a Choice or OptionalChoice option takes, and what it does.
+struct ChoiceWord {
+    const char* word;
+    const char* help;
+};
+
+// An option's value once read and checked against its row.
+struct OptionValue {
+    std::string text;          // File, Folder: the name
+    std::vector<int> numbers;  // Number, Numbers: one per field, in order
+    std::size_t choice = 0;    // Choice, OptionalChoice: the word's place in the list
+};
+
+// Whether an option applies to a GROB file given instead of a picture (which is only drawn).
+enum class ForGrobFiles { No, Takes, Needs };
+
+constexpr int NoDefault = -1;
+
+// One row of the table: everything about one option.
+struct OptionSpec {
+    const char* name;                          // "--area"
+    char shortName = 0;                        // 'o' for -o; 0 for none
+    ValueKind kind = ValueKind::None;          //
+    const char* valueName = "";                // after the name: "FILE.png"; Numbers: the fields'
+    std::span<const NumberField> fields = {};  // Number (one), Numbers (several)
+    char separator = ',';                      // Numbers: between the fields
+    std::span<const ChoiceWord> choices = {};  // Choice, OptionalChoice
+    int defaultNumber = NoDefault;             // Number: the value when the option is not given
+    const char* help = "";                     // what it does; ranges and words are added to it
+    const char* alternativeOf = nullptr;       // the first option of its group, which exclude one
+                                               // another: "[--output FILE | --no-output]"
+    const char* within = nullptr;              // drawn inside that option's brackets in the usage
+    const char* needs = nullptr;               // a usage error without that option
+    ForGrobFiles grob = ForGrobFiles::No;      // applies to a GROB file's preview
+    bool answers = false;                      // answers the run alone (--help), outside the usage
+    bool hidden = false;                       // in neither the usage, the help nor the list
+    void (*apply)(Options& options, const OptionValue& value) = nullptr;
+};
+
+// A command line pcx2grob refuses: what is wrong, without "pcx2grob: ".
+struct UsageError {
+    std::string what;
+};
+
+// Every option, in the order the usage and the help show them.
+std::span<const OptionSpec> ConverterOptions();
+
+// The usage: every form of the command line, from the table, ending in a line end.
+const std::string& UsageText();
+
+// The help: the usage, what pcx2grob does, then each option with its value, ranges and words.
+std::string HelpText();
+
+// The lines of `pcx2grob --list-options` (described above).
+std::string OptionList();
+
+// The options a GROB file takes, for messages: "--grey, --preview FILE.png and --scale".
+std::string GrobFileOptionsText();
+
+// Reads the command line (argv[0] the program). Gives the options, with `answered` set when
+// --help, --version or --list-options was answered on standard output; throws UsageError.
+Options ParseCommandLine(int argc, char** argv);
