@@ -11,8 +11,8 @@ void ResetTextDevice();
 void ResetVgaDevice();
 void ResetDiskState();  // no search, no limits, nothing read yet; the drive table is set apart
 
-// Gives the front end a chance to deliver input and show the screen, then honours Ctrl-Break.
-void PollFrontEnd(PollKind kind);
+// Gives the front end a chance to post input and show the screen, then honours Ctrl-Break.
+void PollFrontEnd();
 
 // Ends the program the way DOS's Ctrl-C exit does ("^C", line end, exit code 255) when a break
 // was requested.

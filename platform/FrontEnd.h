@@ -4,23 +4,16 @@
 
 #include <cstdint>
 
-// What the program is doing when it polls: a script hands out mouse steps only to mouse status
-// polls, a window hands a mouse status poll one unseen button change at a time.
-enum class PollKind {
-    KeyPoll,      // KeyWaiting: is a key there?
-    MouseStatus,  // MouseStatus: the buttons and the position
-    KeyRead,      // ReadKeyCode, before it takes a key or blocks for one
-};
-
 struct FrontEnd {
     virtual ~FrontEnd() = default;
 
-    // A poll of that kind: deliver the input that is due through the notification calls of
-    // Machine.h, and show the screen if it changed. Never blocks for long.
-    virtual void Poll(PollKind kind) = 0;
+    // A poll of the keyboard or the mouse: post the input that has come through the notification
+    // calls of Machine.h (the devices take it from the queue afterwards), and show the screen if
+    // it changed. Never blocks for long.
+    virtual void Poll() = 0;
 
-    // The program blocks for a key and none is queued: return once input may have arrived. A
-    // script with nothing left ends the run with a test failure here instead of hanging.
+    // The program blocks for a key and none is queued: return once input may have been posted.
+    // A script with nothing left ends the run with a test failure here instead of hanging.
     virtual void WaitForInput() = 0;
 
     // WaitMilliseconds: let n milliseconds pass in real time (the window) or not at all (the

@@ -11,6 +11,7 @@ namespace {
 
 // Every device but the disk's drive table at power-on.
 void ResetAllButDrives() {
+    Pc.input = InputQueue{};
     Pc.keyboard = KeyboardState{};
     Pc.mouse = MouseDevice{};
     Pc.ioResult = 0;
@@ -43,21 +44,6 @@ void StartBatchMachine() {
 
 void AttachFrontEnd(FrontEnd* frontEnd) {
     Pc.frontEnd = frontEnd;
-}
-
-void KeyboardAddKey(uint8_t character, uint8_t scanCode) {
-    Pc.keyboard.codes.push_back(character);
-    if (character == 0) Pc.keyboard.codes.push_back(scanCode);
-}
-
-void MouseSetState(uint16_t buttons, int column, int row) {
-    Pc.mouse.buttons = buttons;
-    Pc.mouse.column = static_cast<int16_t>(column);
-    Pc.mouse.row = static_cast<int16_t>(row);
-}
-
-void MouseMoved(int column, int row) {
-    MouseSetState(Pc.mouse.buttons, column, row);
 }
 
 void PointingDevicePresent(bool present) {

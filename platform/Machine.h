@@ -70,6 +70,24 @@ struct VgaState {
     VerticalAlign verticalAlign = VerticalAlign::Top;
 };
 
+// One event a front end posts: a key, a move of the pointer or a change of the buttons.
+struct InputEvent {
+    enum class Kind : uint8_t { Key, Move, Buttons };
+    Kind kind = Kind::Key;
+    uint8_t character = 0;  // Key: its character, 0 for a key without one
+    uint8_t scanCode = 0;   // Key: the scan code that follows the 0
+    uint16_t buttons = 0;   // Buttons: the button word after the change (bit 0 left, bit 1 right)
+    int column = 0;         // Move, Buttons: the pointer's place, in 640x480 (clamped when taken)
+    int row = 0;
+};
+
+// What the front ends posted and the keyboard and the mouse driver have not taken yet, oldest
+// first (the rules of taking: Input.cpp).
+struct InputQueue {
+    static constexpr int MaxButtonChanges = 8;  // a later one pushes out the oldest
+    std::deque<InputEvent> events;
+};
+
 struct KeyboardState {
     std::deque<uint8_t> codes;    // BIOS key codes: a key without a character is 0, scan code
     bool breakRequested = false;  // Ctrl-Break (or the window closed): ends at the next poll
@@ -80,6 +98,7 @@ struct MouseDevice {
     uint16_t buttons = 0;       // bit 0 left, bit 1 right
     int16_t column = 320;
     int16_t row = 240;
+    unsigned long statusPolls = 0;  // MouseStatus calls so far (tests tell the polls apart by it)
 };
 
 // One drive of the DOS disk: a host folder, or a drive without a disk.
@@ -124,6 +143,7 @@ struct DiskState {
 struct Machine {
     TextScreen text;
     VgaState vga;
+    InputQueue input;
     KeyboardState keyboard;
     MouseDevice mouse;
     DiskState disk;
@@ -154,11 +174,15 @@ void UseDefaultDrives();
 void UseDrives(const std::vector<DriveConfig>& drives, int current);
 
 // Front ends (and tests setting up a PC): input notifications, the only way input reaches the PC.
-void KeyboardAddKey(uint8_t character, uint8_t scanCode);  // character 0: 0 then scanCode queued
-void MouseSetState(uint16_t buttons, int column, int row);
-void MouseMoved(int column, int row);      // the pointer moved; the buttons stay as they are
+// Keys, moves and button changes are posted to Pc.input, in the order they happened; the keyboard
+// and the mouse driver take them at the program's polls.
+void KeyboardAddKey(uint8_t character, uint8_t scanCode);  // character 0: 0 then scanCode
+void MouseMoved(int column, int row);  // the pointer moved; the buttons stay as they are
+// The buttons changed to `buttons` with the pointer at column, row.
+void MouseButtonsChanged(uint16_t buttons, int column, int row);
+void PostInput(const InputEvent& event);   // any of the three above
 void PointingDevicePresent(bool present);  // whether the mouse driver finds a mouse
-void RequestBreak();                       // Ctrl-Break or window closed
+void RequestBreak();  // Ctrl-Break or window closed: honoured at the next poll, whatever is queued
 
 // Marks the pixels left..right-1, top..bottom-1 as changed (clipped to 640x480; front ends
 // present only after a change).

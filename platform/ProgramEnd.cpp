@@ -59,7 +59,7 @@ std::string TerminalTextAtEnd() {
     return TextScreenAsUtf8();
 }
 
-void PollFrontEnd(PollKind kind) {
-    if (Pc.frontEnd != nullptr) Pc.frontEnd->Poll(kind);
+void PollFrontEnd() {
+    if (Pc.frontEnd != nullptr) Pc.frontEnd->Poll();
     HonourBreak();
 }

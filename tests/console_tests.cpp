@@ -265,7 +265,7 @@ TEST_F(ConsoleTest, PendingIoCodeEndsConsoleOperationsWithTheReport) {
             EXPECT_EQ(RowText(5), exit.report);
         }
         EXPECT_EQ(Pc.ioResult, 0);
-        EXPECT_EQ(Pc.keyboard.codes.size(), 6u);  // no key was read
+        EXPECT_EQ(Pc.input.events.size(), 6u);  // no key was read
         Cursor(1, 6);
     }
 }

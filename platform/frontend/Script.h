@@ -1,5 +1,5 @@
-// Script.h — the test front end: keys and mouse states queued in order and taken as the program
-// polls, a virtual clock, and a clear failure instead of a hang when the script runs out.
+// Script.h — the test front end: a list of input events, each posted to the machine's input queue
+// when it is due, a virtual clock, and a clear failure instead of a hang when the script runs out.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FrontEnd.h"
+#include "platform/Machine.h"
 
 // Thrown when the program waits for input that the script no longer has (or keeps polling while
 // the script's next step is a key meant for a read). `screen` is the text screen as UTF-8.
@@ -39,14 +40,16 @@ public:
     void KeyNow(uint8_t character);
     void ExtendedKeyNow(uint8_t scanCode);
 
-    // A mouse state: taken by one mouse status poll once it is the script's next step; while the
-    // program waits for a key, mouse steps pass as movement.
+    // A mouse state: taken by one mouse status poll once it is the script's next step (a step is
+    // posted once the devices have taken all that came before it); while the program waits for a
+    // key, mouse steps pass as movement.
     void Mouse(uint16_t buttons, int column, int row);
 
     // Ctrl-Break (or closing the window) at this point of the script.
     void Break();
 
-    bool Finished() const { return steps_.empty(); }
+    // Every step posted and taken by the devices.
+    bool Finished() const { return steps_.empty() && Pc.input.events.empty(); }
 
     // Records of every WaitMilliseconds, in order.
     std::vector<SleepRecord> sleeps;
@@ -54,22 +57,24 @@ public:
     // Largest number of polls in a row that take nothing before the run is declared stuck.
     unsigned long stuckPollLimit = 200000;
 
-    void Poll(PollKind kind) override;
+    void Poll() override;
     void WaitForInput() override;
     void Sleep(unsigned milliseconds) override;
 
 private:
-    enum class Kind { AskedKey, NowKey, Mouse, Break };
+    // When a step is posted: asked keys once the program blocks for a key; every other step at
+    // the first poll (or blocking read) that finds the machine's queue empty.
+    enum class Due { WhenAsked, NextPoll };
     struct Step {
-        Kind kind;
-        uint8_t character = 0;
-        uint8_t scanCode = 0;
-        uint16_t buttons = 0;
-        int column = 0;
-        int row = 0;
+        Due due = Due::NextPoll;
+        bool isBreak = false;  // Ctrl-Break in place of an event
+        bool isMouse = false;  // a mouse state: posted as a move, or as a change of the buttons
+        InputEvent event;
     };
+    void Add(Due due, const InputEvent& event, bool isMouse = false);
+    void PostFront();  // posts the first step and drops it from the list
     [[noreturn]] void Fail(const std::string& why);
-    void Idle(const char* where);  // a poll or sleep that took nothing; stuck after the limit
+    void Idle(const char* where);  // a poll or sleep that posted nothing; stuck after the limit
     std::deque<Step> steps_;
     unsigned long idlePolls_ = 0;
 };

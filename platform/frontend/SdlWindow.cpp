@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,6 @@ constexpr unsigned PollWaitMs = 50;          // longest sleep of one idle poll (
 constexpr unsigned MaxWaitMs = 250;          // longest sleep of one blocking wait for a key
 constexpr uint64_t FrameMs = 17;             // at most about 60 presents a second
 constexpr uint64_t BlinkHalfPeriodMs = 250;  // cursor on 250 ms, off 250 ms
-constexpr std::size_t MaxUnseenButtons = 8;
 
 class WindowFrontEnd : public FrontEnd {
 public:
@@ -48,34 +46,20 @@ public:
         if (window != nullptr) SDL_DestroyWindow(window);
     }
 
-    void Poll(PollKind kind) override {
+    void Poll() override {
         bool eventsFound = HandlePendingEvents();
         Show();
-        // Keys or clicks the program has not taken yet do not count: a loop that leaves them
+        // Keys or clicks posted before and not taken yet do not count: a loop that leaves them
         // waiting must not spin.
-        if (!eventsFound && !Pc.keyboard.breakRequested) {
+        if (!eventsFound && !breakRequested) {
             WaitForEvent(std::min<uint64_t>(PollWaitMs, MillisecondsUntilShowDue()));
-        }
-        if (kind == PollKind::MouseStatus) {
-            if (!unseenButtons.empty()) {
-                // A change not seen yet comes with the place it happened, so a drag starts
-                // exactly where the button went down even when the pointer moved on before.
-                const ButtonChange change = unseenButtons.front();
-                unseenButtons.pop_front();
-                MouseSetState(change.buttons, change.column, change.row);
-            } else {
-                MouseSetState(buttons, pointerColumn, pointerRow);
-            }
         }
     }
 
     void WaitForInput() override {
-        // A program waiting for a key does not watch the buttons: only their present state counts.
-        unseenButtons.clear();
-        MouseSetState(buttons, pointerColumn, pointerRow);
-        HandlePendingEvents();
+        const bool eventsFound = HandlePendingEvents();
         Show();
-        if (!Pc.keyboard.codes.empty() || Pc.keyboard.breakRequested) return;
+        if (eventsFound || breakRequested) return;
         WaitForEvent(std::min<uint64_t>(MaxWaitMs, MillisecondsUntilShowDue()));
     }
 
@@ -85,7 +69,7 @@ public:
             HandlePendingEvents();
             Show();
             uint64_t now = SDL_GetTicks64();
-            if (now >= deadline || Pc.keyboard.breakRequested) return;
+            if (now >= deadline || breakRequested) return;
             WaitForEvent(std::min(deadline - now, MillisecondsUntilShowDue()));
         }
     }
@@ -169,7 +153,8 @@ private:
                 HandleKey(event.key.keysym);
                 break;
             case SDL_MOUSEMOTION:
-                MoveMouse(event.motion.x, event.motion.y);
+                MapPointer(event.motion.x, event.motion.y);
+                MouseMoved(pointerColumn, pointerRow);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -182,9 +167,8 @@ private:
                 } else {
                     buttons = static_cast<uint16_t>(buttons & ~bit);
                 }
-                MoveMouse(event.button.x, event.button.y);
-                if (unseenButtons.size() == MaxUnseenButtons) unseenButtons.pop_front();
-                unseenButtons.push_back({buttons, pointerColumn, pointerRow});
+                MapPointer(event.button.x, event.button.y);
+                MouseButtonsChanged(buttons, pointerColumn, pointerRow);
                 break;
             }
             case SDL_WINDOWEVENT:
@@ -267,9 +251,9 @@ private:
         return {area.left, area.top, area.right - area.left, area.bottom - area.top};
     }
 
-    // Window coordinates to the mouse driver's 640x480, clamped.
-    void MoveMouse(int windowX, int windowY) {
-        int column = pointerColumn, row = pointerRow;
+    // Window coordinates to the mouse driver's 640x480 (past the shown area, past its edges: the
+    // driver clamps).
+    void MapPointer(int windowX, int windowY) {
         if (window != nullptr) {
             // Event coordinates are in SDL's points; a high-density display has more pixels.
             int pointWidth = 1, pointHeight = 1, pixelWidth = 1, pixelHeight = 1;
@@ -281,17 +265,14 @@ private:
             }
             SDL_Rect area = ShownArea();
             if (pointWidth > 0 && pointHeight > 0 && area.w > 0 && area.h > 0) {
-                long x = static_cast<long>(windowX) * pixelWidth / pointWidth - area.x;
-                long y = static_cast<long>(windowY) * pixelHeight / pointHeight - area.y;
-                column = static_cast<int>(
-                    std::clamp<long>(x * ScreenWidth / area.w, 0, ScreenWidth - 1));
-                row = static_cast<int>(
-                    std::clamp<long>(y * ScreenHeight / area.h, 0, ScreenHeight - 1));
+                const long x = static_cast<long>(windowX) * pixelWidth / pointWidth - area.x;
+                const long y = static_cast<long>(windowY) * pixelHeight / pointHeight - area.y;
+                pointerColumn = static_cast<int>(
+                    std::clamp<long>(x * ScreenWidth / area.w, -ScreenWidth, 2 * ScreenWidth));
+                pointerRow = static_cast<int>(
+                    std::clamp<long>(y * ScreenHeight / area.h, -ScreenHeight, 2 * ScreenHeight));
             }
         }
-        pointerColumn = static_cast<int16_t>(column);
-        pointerRow = static_cast<int16_t>(row);
-        MouseMoved(column, row);
     }
 
     bool CursorBlinks() const { return !Pc.vga.graphicsOn && (Pc.text.cursorStart & 0x20) == 0; }
@@ -487,18 +468,9 @@ private:
     uint64_t presentedVersion = 0;
     bool presentedBlink = true;
     uint64_t lastPresentMs = 0;
-    uint16_t buttons = 0;  // the host's buttons now: bit 0 left, bit 1 right
-    // Button changes not yet given to a mouse status poll, oldest first, each with the pointer's
-    // place at that moment: each poll takes one, so a click shorter than the time between two
-    // polls is still seen pressed, and a quick drag starts where the button went down.
-    struct ButtonChange {
-        uint16_t buttons = 0;
-        int16_t column = 0;
-        int16_t row = 0;
-    };
-    std::deque<ButtonChange> unseenButtons;
-    int16_t pointerColumn = 320;  // where the pointer is now, in 640x480
-    int16_t pointerRow = 240;
+    uint16_t buttons = 0;     // the host's buttons now: bit 0 left, bit 1 right
+    int pointerColumn = 320;  // where the pointer was last, in 640x480 (unclamped)
+    int pointerRow = 240;
 };
 
 }  // namespace

@@ -30,13 +30,13 @@ public:
     std::deque<uint8_t> keysAtFirstGraphicsPoll;
     uint8_t pixelAtFirstGraphicsPoll = 0xFF;  // the picture's pixel at 0,0 then
 
-    void Poll(PollKind kind) override {
+    void Poll() override {
         if (Pc.vga.graphicsOn && !sawGraphicsPoll) {
             sawGraphicsPoll = true;
             keysAtFirstGraphicsPoll = Pc.keyboard.codes;
             pixelAtFirstGraphicsPoll = ReadPixel(0, 0);
         }
-        ScriptFrontEnd::Poll(kind);
+        ScriptFrontEnd::Poll();
     }
 
     void WaitForInput() override {

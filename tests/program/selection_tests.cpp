@@ -56,12 +56,12 @@ public:
         writtenAtPrompt.push_back(std::filesystem::exists(outputFile));
         ScriptFrontEnd::WaitForInput();
     }
-    void Poll(PollKind kind) override {
-        if (kind == PollKind::MouseStatus) {
+    void Poll() override {
+        if (Pc.mouse.statusPolls != versionAtMousePoll.size()) {  // a mouse status poll
             if (versionAtMousePoll.size() == snapshotPoll) atSnapshotPoll = ReadScreen();
             versionAtMousePoll.push_back(Pc.screenVersion);
         }
-        ScriptFrontEnd::Poll(kind);
+        ScriptFrontEnd::Poll();
     }
     // The same mouse state for several polls: keeps the next key for a later step.
     void Still(uint16_t buttons, int column, int row, int count = 6) {

@@ -20,9 +20,9 @@ constexpr char YesKey = PICGROB_FRENCH ? 'o' : 'y';
 // render; the blink phase flips at every update so the cursor's cell is redrawn too.
 class FrameCheckingScript : public ScriptFrontEnd {
 public:
-    void Poll(PollKind kind) override {
+    void Poll() override {
         Check("poll");
-        ScriptFrontEnd::Poll(kind);
+        ScriptFrontEnd::Poll();
     }
     void WaitForInput() override {
         Check("key wait");
