@@ -1,14 +1,18 @@
 // MakePhoto.cpp — draws a photo-like picture of any size (sky, sun, rolling hills, a shaded ball
 // and its shadow, grainy ground: smooth shades everywhere) and writes it as a binary PPM, for the
-// converter's photo examples and benchmarks. The seed moves the hills, the ball and the grain.
+// converter's photo examples and benchmarks, or as a PNG file when OUTPUT ends in .png (the
+// photo the package installs). The seed moves the hills, the ball and the grain.
 //
-// usage: make_photo WIDTH HEIGHT SEED OUTPUT.ppm
+// usage: make_photo WIDTH HEIGHT SEED OUTPUT.ppm|OUTPUT.png
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
+
+#include "platform/screen/PngWriter.h"
 
 namespace {
 
@@ -27,7 +31,7 @@ uint8_t Channel(double value) {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fputs("usage: make_photo WIDTH HEIGHT SEED OUTPUT.ppm\n", stderr);
+        std::fputs("usage: make_photo WIDTH HEIGHT SEED OUTPUT.ppm|OUTPUT.png\n", stderr);
         return 2;
     }
     const int width = std::atoi(argv[1]);
@@ -42,12 +46,22 @@ int main(int argc, char** argv) {
     const double ballR = 0.10 + 0.06 * Noise(seed, 3, 7);
     const double sunX = 0.15 + 0.7 * Noise(seed, 4, 7);
 
-    std::FILE* out = std::fopen(argv[4], "wb");
-    if (out == nullptr) {
-        std::perror(argv[4]);
-        return 1;
+    // A PPM file is written row by row (the benchmarks' photos are large); a PNG file from the
+    // whole picture.
+    const std::string_view outputName = argv[4];
+    const bool png = outputName.size() > 4 && outputName.substr(outputName.size() - 4) == ".png";
+    std::vector<uint8_t> picture;
+    std::FILE* out = nullptr;
+    if (png) {
+        picture.reserve(static_cast<std::size_t>(width) * height * 3);
+    } else {
+        out = std::fopen(argv[4], "wb");
+        if (out == nullptr) {
+            std::perror(argv[4]);
+            return 1;
+        }
+        std::fprintf(out, "P6\n%d %d\n255\n", width, height);
     }
-    std::fprintf(out, "P6\n%d %d\n255\n", width, height);
     std::vector<uint8_t> row(static_cast<std::size_t>(width) * 3);
     const double aspect = static_cast<double>(width) / height;
     for (int y = 0; y < height; ++y) {
@@ -107,7 +121,16 @@ int main(int argc, char** argv) {
             pixel[1] = Channel(g);
             pixel[2] = Channel(b);
         }
-        std::fwrite(row.data(), 1, row.size(), out);
+        if (png) {
+            picture.insert(picture.end(), row.begin(), row.end());
+        } else {
+            std::fwrite(row.data(), 1, row.size(), out);
+        }
+    }
+    if (png) {
+        if (WritePngFile(argv[4], picture.data(), width, height)) return 0;
+        std::fprintf(stderr, "make_photo: cannot write %s\n", argv[4]);
+        return 1;
     }
     return std::fclose(out) == 0 ? 0 : 1;
 }
