@@ -12,6 +12,9 @@ packages=(
   netpbm time python3
   xvfb xauth xdotool
   clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format-14
+  # The package test: dpkg-shlibdeps and dpkg-parsechangelog, lintian, the desktop entry's and
+  # the metainfo's validators, xdg-user-dir for the launcher; the shells of the completion tests.
+  dpkg-dev lintian desktop-file-utils appstream xdg-user-dirs bash-completion zsh
 )
 
 missing=()
