@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev
   console-setup-linux
   netpbm time python3
+  ckermit lrzsz socat
   xvfb xauth xdotool
   clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format-14
   # The package test: dpkg-shlibdeps and dpkg-parsechangelog, lintian, the desktop entry's and

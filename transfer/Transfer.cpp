@@ -1,0 +1,407 @@
+// Transfer.cpp — one send to the calculator: the objects written to a private folder, the port
+// checked, the child program run under our timer, and its end told as the user needs it.
+#include "transfer/Transfer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "transfer/private/ChildProcess.h"
+#include "transfer/private/KermitSession.h"
+#include "transfer/private/SerialPort.h"
+
+namespace {
+
+// Kermit with every control character prefixed may take two characters a byte, and packets
+// and acknowledgements add a fifth; ten bits a character on the line.
+constexpr int LineCharactersPerByteTimesTwo = 5;
+constexpr int MarginSeconds = 5;
+
+const char* const KermitPackage = "ckermit";
+const char* const XModemPackage = "lrzsz";
+
+// A folder of our own for the files the child reads, removed with them.
+class WorkFolder {
+public:
+    bool Make(std::string& reason) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/picgrob-send-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            reason = "cannot make a temporary folder for the transfer: " +
+                     std::string(std::strerror(errno));
+            return false;
+        }
+        path_ = pattern;
+        return true;
+    }
+    // Writes a file in the folder; gives its name, empty on failure.
+    bool Write(const std::string& name, std::string_view bytes, std::string& reason) {
+        const std::string path = path_ + "/" + name;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        bool written = fd >= 0;
+        std::size_t at = 0;
+        while (written && at < bytes.size()) {
+            const ssize_t put = write(fd, bytes.data() + at, bytes.size() - at);
+            if (put < 0 && errno == EINTR) continue;
+            written = put > 0;
+            if (written) at += static_cast<std::size_t>(put);
+        }
+        if (fd >= 0 && close(fd) != 0) written = false;
+        names_.push_back(name);
+        if (!written)
+            reason =
+                "cannot write the object for the transfer: " + std::string(std::strerror(errno));
+        return written;
+    }
+    std::string Read(const std::string& name) const {
+        std::string text;
+        const int fd = open((path_ + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return text;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        close(fd);
+        return text;
+    }
+    void Note(const std::string& name) { names_.push_back(name); }
+    const std::string& path() const { return path_; }
+    ~WorkFolder() {
+        if (path_.empty()) return;
+        for (const std::string& n : names_) unlink((path_ + "/" + n).c_str());
+        rmdir(path_.c_str());
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> names_;
+};
+
+std::string MissingProgram(const char* program, const char* what, const char* package) {
+    return std::string(what) + " is needed to send: the program `" + program +
+           "` is not installed; it comes with Debian's " + package +
+           " package (sudo apt-get install " + package + ")";
+}
+
+// The child's own lines, without C-Kermit's banner and our markers, joined by "; ".
+std::string ProgramWords(const std::string& output) {
+    std::string words;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        line.erase(0, first);
+        if (line.rfind(KermitMarker, 0) == 0 || line.find("Copyright (C)") != std::string::npos ||
+            line.find("Trustees of Columbia") != std::string::npos ||
+            line.find("Open Source 3-clause") != std::string::npos) {
+            continue;
+        }
+        if (!words.empty()) words += "; ";
+        words += line;
+    }
+    return words;
+}
+
+// What our script said about a name: "sent", "failed REASON" ...; the text after the word.
+bool MarkerSaid(const std::string& output, const std::string& word, std::string& rest) {
+    const std::string key = std::string(KermitMarker) + " " + word;
+    const std::size_t at = output.find(key);
+    if (at == std::string::npos) return false;
+    std::size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    rest = output.substr(at + key.size(), end - at - key.size());
+    while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
+    while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    return true;
+}
+
+std::string StartAdvice(const TransferRequest& request) {
+    if (request.protocol == TransferProtocol::XModem) {
+        return "start XRECV on the calculator (an HP 48G or GX) with the variable's name";
+    }
+    return request.server ? "start SERVER on the calculator" : "start RECV on the calculator";
+}
+
+std::string LineAdvice(const TransferRequest& request) {
+    return "check the cable and the calculator's IOPAR (" + std::to_string(request.baud) +
+           " baud, parity 0, wire)";
+}
+
+std::string StoppedAdvice(const TransferRequest& request) {
+    return request.protocol == TransferProtocol::Kermit
+               ? "press ATTN (ON) on the calculator if it still waits"
+               : "sx told the calculator to stop";
+}
+
+std::string ProgressText(const TransferProgress& p) {
+    return std::to_string(p.done) + " of " + std::to_string(p.total) + " bytes of " + p.name;
+}
+
+TransferOutcome Failure(std::string message) {
+    return {false, std::move(message)};
+}
+
+// The outcome of a child that ended by our timer or a cancel, or by itself without success.
+TransferOutcome Ended(const TransferRequest& request, const ChildResult& child, int seconds,
+                      const TransferProgress& progress, bool anyAnswer) {
+    if (child.end == ChildEnd::Cancelled) {
+        return Failure("sending cancelled" +
+                       (anyAnswer ? " after " + ProgressText(progress) : std::string()) + ": " +
+                       StoppedAdvice(request));
+    }
+    if (child.end == ChildEnd::TimedOut) {
+        if (!anyAnswer) {
+            return Failure("the calculator did not answer within " + std::to_string(seconds) +
+                           " s: " + StartAdvice(request) + ", and " + LineAdvice(request));
+        }
+        return Failure("the calculator stopped answering after " + ProgressText(progress) + " (" +
+                       std::to_string(seconds) + " s in all): " + StoppedAdvice(request) + "; " +
+                       LineAdvice(request) + ", and send again");
+    }
+    if (child.end == ChildEnd::Signalled) {
+        return Failure(request.protocol == TransferProtocol::Kermit
+                           ? "kermit was ended by signal " + std::to_string(child.status)
+                           : "sx was ended by signal " + std::to_string(child.status));
+    }
+    return Failure(child.error);
+}
+
+TransferOutcome SendKermit(const TransferRequest& request, WorkFolder& folder, int seconds) {
+    const std::string program = FindProgram("kermit");
+    if (program.empty()) return Failure(MissingProgram("kermit", "C-Kermit", KermitPackage));
+    std::string reason;
+    const int check = OpenSerialPort(request.port, reason);
+    if (check < 0) return Failure(reason);
+    close(check);
+
+    std::vector<KermitFile> files;
+    for (std::size_t i = 0; i < request.objects.size(); ++i) {
+        const std::string file = "object" + std::to_string(i + 1);
+        const auto& bytes = request.objects[i].bytes;
+        if (!folder.Write(
+                file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                reason)) {
+            return Failure(reason);
+        }
+        files.push_back({file, request.objects[i].name});
+    }
+    const std::string script =
+        KermitScript(files, {request.baud, request.server, request.answerSeconds});
+    if (!folder.Write("send.ksc", script, reason)) return Failure(reason);
+    folder.Note(std::string(KermitPacketLogName));
+
+    ChildCommand command;
+    command.program = program;
+    command.arguments = {"-Y", "-B", "-C", "take send.ksc"};
+    command.environment = {std::string(KermitPortVariable) + "=" + request.port};
+    command.folder = folder.path();
+
+    KermitPacketLog log;
+    std::size_t logRead = 0;
+    TransferProgress progress;
+    bool anyAnswer = false;
+    const auto follow = [&] {
+        const std::string text = folder.Read(std::string(KermitPacketLogName));
+        if (text.size() <= logRead) return;
+        log.Feed(std::string_view(text).substr(logRead));
+        logRead = text.size();
+        anyAnswer = log.answered();
+        if (log.file() < 0 || static_cast<std::size_t>(log.file()) >= request.objects.size())
+            return;
+        const TransferObject& object = request.objects[static_cast<std::size_t>(log.file())];
+        const TransferProgress now{object.name, std::min(log.acknowledged(), object.bytes.size()),
+                                   object.bytes.size()};
+        if (now.name != progress.name || now.done != progress.done) {
+            progress = now;
+            if (request.progress) request.progress(progress);
+        }
+    };
+    const ChildResult child = RunChild(command, seconds, nullptr, follow);
+    follow();
+    if (child.end != ChildEnd::Exited) return Ended(request, child, seconds, progress, anyAnswer);
+
+    std::string said;
+    if (child.status == KermitLineFailed) {
+        const std::string words = ProgramWords(child.output);
+        if (words.find("Locked by process") != std::string::npos) {
+            return Failure(request.port + ": " + words +
+                           ": another program (a Kermit, a terminal) has the port; end it, or "
+                           "remove its lock in /var/lock when that process is gone");
+        }
+        return Failure(request.port + ": " + (words.empty() ? "can't open device" : words) +
+                       ": check the port's name, and that you are in the dialout group");
+    }
+    for (const TransferObject& object : request.objects) {
+        if (MarkerSaid(child.output, "failed " + object.name, said)) {
+            const std::string kermitSaid = said.empty() ? std::string() : " (Kermit: " + said + ")";
+            if (!anyAnswer) {
+                return Failure("the calculator did not answer" + kermitSaid + ": " +
+                               StartAdvice(request) + ", and " + LineAdvice(request));
+            }
+            std::string message = "Kermit could not send " + object.name + kermitSaid;
+            if (progress.name == object.name) message += " after " + ProgressText(progress);
+            return Failure(message + ": " + StoppedAdvice(request) + "; " + LineAdvice(request) +
+                           ", and send again");
+        }
+        if (!MarkerSaid(child.output, "sent " + object.name, said)) {
+            const std::string words = ProgramWords(child.output);
+            return Failure("kermit ended (status " + std::to_string(child.status) + ") before " +
+                           object.name + " was sent" + (words.empty() ? "" : ": " + words));
+        }
+    }
+    if (child.status != 0) {
+        return Failure("kermit ended with status " + std::to_string(child.status) + ": " +
+                       ProgramWords(child.output));
+    }
+    TransferOutcome outcome{true, {}};
+    if (request.server && MarkerSaid(child.output, "finish-failed", said)) {
+        outcome.message = "sent, but the calculator did not leave SERVER" +
+                          (said.empty() ? std::string() : " (" + said + ")") +
+                          ": press ATTN (ON) on it";
+    }
+    return outcome;
+}
+
+// sx prints "Xmodem sectors/kbytes sent:   3/ 0k" as blocks go.
+std::size_t XModemBlocksSent(const std::string& output) {
+    const std::string key = "sectors/kbytes sent:";
+    const std::size_t at = output.rfind(key);
+    if (at == std::string::npos) return 0;
+    return static_cast<std::size_t>(std::strtoul(output.c_str() + at + key.size(), nullptr, 10));
+}
+
+TransferOutcome SendXModem(const TransferRequest& request, WorkFolder& folder, int seconds) {
+    if (request.objects.size() != 1) return Failure("XModem sends one object at a time");
+    const std::string program = FindProgram("sx");
+    if (program.empty()) return Failure(MissingProgram("sx", "XModem's sender", XModemPackage));
+    std::string reason;
+    const TransferObject& object = request.objects.front();
+    if (!folder.Write("object",
+                      std::string_view(reinterpret_cast<const char*>(object.bytes.data()),
+                                       object.bytes.size()),
+                      reason)) {
+        return Failure(reason);
+    }
+    const int port = OpenSerialPort(request.port, reason);
+    if (port < 0) return Failure(reason);
+    PortLock lock;
+    if (!lock.Take(request.port, reason)) {
+        close(port);
+        return Failure(request.port + ": " + reason +
+                       ": another program (a Kermit, a terminal) has the port; end it, or remove "
+                       "its lock in /var/lock when that process is gone");
+    }
+    if (!SetHp48Line(port, request.baud, reason)) {
+        close(port);
+        return Failure(request.port + ": " + reason);
+    }
+
+    ChildCommand command;
+    command.program = program;
+    command.arguments = {"-X", "-b", "object"};
+    command.folder = folder.path();
+    command.input = port;
+    command.output = port;
+
+    TransferProgress progress{object.name, 0, object.bytes.size()};
+    std::string seen;
+    bool anyAnswer = false;
+    const auto follow = [&](std::string_view piece) {
+        seen.append(piece);
+        if (seen.size() > 4096) seen.erase(0, seen.size() - 4096);
+        const std::size_t blocks = XModemBlocksSent(seen);
+        const std::size_t done = std::min(blocks * 128, object.bytes.size());
+        if (blocks > 0) anyAnswer = true;
+        if (done != progress.done) {
+            progress.done = done;
+            if (request.progress) request.progress(progress);
+        }
+    };
+    const ChildResult child = RunChild(command, seconds, follow, nullptr);
+    close(port);
+    if (child.end != ChildEnd::Exited) return Ended(request, child, seconds, progress, anyAnswer);
+    if (child.status != 0) {
+        const std::string words = ProgramWords(child.output);
+        return Failure(
+            "sx could not send " + object.name + " (status " + std::to_string(child.status) +
+            (words.empty() ? ""
+                           : ": " + words.substr(words.size() > 200 ? words.size() - 200 : 0)) +
+            "): " + StartAdvice(request) + ", and " + LineAdvice(request));
+    }
+    if (progress.done != progress.total) {
+        progress.done = progress.total;
+        if (request.progress) request.progress(progress);
+    }
+    return {true, {}};
+}
+
+}  // namespace
+
+bool IsCalculatorName(std::string_view name) {
+    if (name.empty()) return false;
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!letter(name.front())) return false;
+    for (char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+std::string CalculatorNameFrom(std::string_view fileName) {
+    const std::size_t slash = fileName.rfind('/');
+    if (slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
+    const std::size_t dot = fileName.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) fileName = fileName.substr(0, dot);
+    std::string name;
+    for (char c : fileName) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        if (letter || (digit && !name.empty())) name += c;
+    }
+    return name;
+}
+
+bool IsSupportedBaud(int baud) {
+    return baud == 1200 || baud == 2400 || baud == 4800 || baud == 9600;
+}
+
+int TransferTimeLimit(const TransferRequest& request, std::size_t bytes) {
+    const std::size_t characters =
+        bytes * LineCharactersPerByteTimesTwo / 2 + 200 * request.objects.size();
+    const std::size_t lineSeconds = (characters * 10 + static_cast<std::size_t>(request.baud) - 1) /
+                                    static_cast<std::size_t>(request.baud);
+    return request.answerSeconds + 2 * static_cast<int>(lineSeconds) + MarginSeconds;
+}
+
+TransferOutcome SendToCalculator(const TransferRequest& request) {
+    if (request.objects.empty()) return Failure("nothing to send");
+    for (const TransferObject& object : request.objects) {
+        if (!IsCalculatorName(object.name)) {
+            return Failure("'" + object.name + "' is not a name the calculator takes");
+        }
+    }
+    if (!IsSupportedBaud(request.baud)) {
+        return Failure("the calculator's port runs at 1200, 2400, 4800 or 9600 baud");
+    }
+    if (request.protocol == TransferProtocol::Kermit && !request.server &&
+        request.objects.size() > 1) {
+        return Failure("RECV takes one object: send several to the calculator's SERVER");
+    }
+    std::size_t bytes = 0;
+    for (const TransferObject& object : request.objects) bytes += object.bytes.size();
+    const int seconds = TransferTimeLimit(request, bytes);
+    WorkFolder folder;
+    std::string reason;
+    if (!folder.Make(reason)) return Failure(reason);
+    return request.protocol == TransferProtocol::Kermit ? SendKermit(request, folder, seconds)
+                                                        : SendXModem(request, folder, seconds);
+}

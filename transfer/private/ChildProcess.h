@@ -1,0 +1,43 @@
+// ChildProcess.h — runs one transfer program as a child in a process group of its own, within a
+// time limit, ending it (and only it) when the time is up or the user cancels.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ChildCommand {
+    std::string program;                   // a full path (FindProgram)
+    std::vector<std::string> arguments;    // after the program's name
+    std::vector<std::string> environment;  // NAME=value added to ours
+    std::string folder;                    // the child's working folder
+    int input = -1;                        // the child's standard input (-1: /dev/null)
+    int output = -1;  // its standard output (-1: the pipe we read, as its standard error is)
+};
+
+enum class ChildEnd {
+    Exited,      // status holds the exit code
+    Signalled,   // status holds the signal that ended it
+    TimedOut,    // our time limit ended it
+    Cancelled,   // SIGINT, SIGTERM or SIGHUP came to us while it ran, and we ended it
+    NotStarted,  // error says why
+};
+
+struct ChildResult {
+    ChildEnd end = ChildEnd::NotStarted;
+    int status = 0;
+    std::string output;  // what it wrote to the pipe (its last 64 KiB)
+    std::string error;
+};
+
+// Runs the command for at most `seconds`; `onOutput` gets each piece it writes to the pipe and
+// `onTick` is called about ten times a second while it runs. Signals SIGINT, SIGTERM and SIGHUP
+// are caught while it runs (our earlier handlers restored after), so a Ctrl+C reaches us and we
+// end the child's group: SIGTERM, then SIGKILL two seconds later.
+ChildResult RunChild(const ChildCommand& command, int seconds,
+                     const std::function<void(std::string_view)>& onOutput,
+                     const std::function<void()>& onTick);
+
+// The full path of `name` found in PATH; empty when it is not there.
+std::string FindProgram(const std::string& name);
