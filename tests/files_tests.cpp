@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include "hostfs/Replace.h"
 #include "platform/Machine.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/PrivateDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -350,7 +352,7 @@ TEST_F(FilesTest, CreateFailuresGiveTheirCodes) {
 
 TEST_F(FilesTest, ReadOnlyFileOrFolderIsAccessDenied) {
     ASSERT_EQ(chmod(catPath.c_str(), 0444), 0);
-    const std::string open = disk.File("LOCKED/OPEN.HP", "old");
+    const std::string open = disk.File("LOCKED/OPEN.HP", "the old and longer object");
     ASSERT_EQ(chmod(open.c_str(), 0666), 0);
     ASSERT_EQ(chmod((disk.path() + "/LOCKED").c_str(), 0555), 0);
     int codes = AsOrdinaryUser([this] {
@@ -439,6 +441,83 @@ TEST_F(FilesTest, TheFileLastOpenedForReadingIsNeverWrittenOver) {
     EXPECT_EQ(WriteWholeFile(catPath, "object"), IoCode::AccessDenied);
     EXPECT_EQ(ReadHostFile(catPath), Bytes(1000));
     EXPECT_EQ(WriteWholeFile(disk.path() + "/PICS/VeryLongName.pcx", "object"), 0);
+}
+
+TEST_F(FilesTest, ThePicturesNameIsRefusedAfterItsFileWasReplacedByARename) {
+    // Given the picture read, then its file replaced by another under the same name
+    EXPECT_EQ(OpenedContent("PICS\\CAT.PCX"), Bytes(4));
+    const std::string other = disk.File("PICS/OTHER.PCX", "another picture");
+    ASSERT_EQ(rename(other.c_str(), catPath.c_str()), 0);
+    // Then the name is still the picture's: refused, by any of its spellings
+    for (const char* name : {"PICS\\CAT.PCX", "pics\\cat.pcx"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(WriteWholeFile(name, "object"), IoCode::AccessDenied);
+    }
+    EXPECT_EQ(ReadHostFile(catPath), "another picture");
+}
+
+// Runs `body` in a child process and gives its exit code, or 300 + the signal that ended it.
+int InChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFSIGNALED(status) ? 300 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+TEST_F(FilesTest, AnOldFileThatCannotBeReplacedIsKeptWhenTheDiskFills) {
+    // Given a disk of 16 KiB whose folder takes no new file, with an old object in it
+    const std::string small = disk.Dir("SMALL");
+    const int code = InChild([this, &small] {
+        if (!MountPrivateTmpfs(small, 16)) return 254;
+        const std::string old = disk.File("SMALL/OLD.HP", "the good old object");
+        if (chmod(small.c_str(), 0555) != 0 || !DropCapabilities()) return 253;
+        // When a larger object is written over it, it is written in place until the disk is full
+        const uint16_t written = WriteWholeFile("SMALL\\OLD.HP", std::string(40000, 'F'));
+        // Then 101, and the old bytes are back
+        const bool kept =
+            ReadHostFile(old) == "the good old object" && HostEntries(small) == "OLD.HP";
+        return written == IoCode::ShortWrite && kept ? 0 : 1;
+    });
+    if (code == 254) GTEST_SKIP() << "no private mount on this system";
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(FilesTest, ASignalWhileWritingRemovesTheTemporaryFileAndKeepsTheOldOne) {
+    // Through a temporary file, and in place in a folder that takes no new file.
+    const std::string pics = disk.path() + "/PICS";
+    const std::string old = disk.File("PICS/OLD.HP", "the good old object");
+    for (bool locked : {false, true}) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::to_string(signal) + (locked ? " in place" : ""));
+            EXPECT_EQ(InChild([signal, locked, &pics] {
+                          if (locked && (chmod(pics.c_str(), 0555) != 0 || !DropCapabilities()))
+                              return 253;
+                          TextFile file;
+                          CreateTextFile(file, "PICS\\OLD.HP");
+                          WriteFileText(file, std::string(300, 'F'));  // on the disk already
+                          raise(signal);
+                          return 0;
+                      }),
+                      300 + signal);
+            ASSERT_EQ(chmod(pics.c_str(), 0755), 0);
+            EXPECT_EQ(ReadHostFile(old), "the good old object");
+            EXPECT_EQ(HostEntries(pics), "CAT.PCX OLD.HP VeryLongName.pcx .secret");
+        }
+    }
+}
+
+TEST_F(FilesTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string shared = disk.Dir("SHARED");
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string planted = shared + "/OUT.HP";
+    ASSERT_EQ(symlink(catPath.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(lchown(planted.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    EXPECT_EQ(WriteWholeFile("SHARED\\OUT.HP", "object"), IoCode::AccessDenied);
+    EXPECT_EQ(ReadHostFile(catPath), Bytes(1000));
 }
 
 TEST_F(FilesTest, FilesLeftOpenByAFailureReportAreGivenBack) {

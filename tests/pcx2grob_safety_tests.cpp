@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PrivateDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
 #include "tools/pcx2grob/Pcx2Grob.h"
@@ -293,6 +296,193 @@ TEST_F(Pcx2GrobSafety, AClosedStandardOutputIsSaidSoNotADiskFull) {
     Outcome outcome = RunChild({"-o", "-", picturePath}, [] { close(STDOUT_FILENO); });
     EXPECT_EQ(outcome.how, "exit 1");
     EXPECT_EQ(outcome.err, "pcx2grob: cannot write standard output: standard output is closed\n");
+}
+
+// A child that cannot have a private disk says so first on standard error and exits 254.
+constexpr const char* NoPrivateDisk = "(no private disk)\n";
+
+void MountOrGiveUp(const std::string& folder, int kib) {
+    if (!MountPrivateTmpfs(folder, kib)) {
+        std::fputs(NoPrivateDisk, stderr);
+        _exit(254);
+    }
+}
+
+// An old object in a folder that takes no new file, on a disk too small for the new one: the
+// object is written in place, and when the disk fills up the old bytes are put back.
+TEST_F(Pcx2GrobSafety, AnOldOutputThatCannotBeReplacedIsKeptWhenTheDiskFills) {
+    const std::string big = dir.File("BIG.PCX", EncodePcx(TestPicture::FromRows({}, 640, 480, 0)));
+    const std::string disk = dir.Dir("disk");
+    const std::string output = disk + "/OUT.HP";
+    const auto prepare = [&disk, &output] {
+        MountOrGiveUp(disk, 16);
+        const int old = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (old < 0 || write(old, "the good old object", 19) != 19) _exit(252);
+        close(old);
+        // No new entry in the folder, for root too.
+        if (chmod(disk.c_str(), 0555) != 0 || !DropCapabilities()) _exit(253);
+    };
+    const auto after = [&disk, &output] {
+        std::fprintf(stderr, "left: %s; %s\n", Entries(disk).c_str(), ReadHostFile(output).c_str());
+    };
+    Outcome outcome = RunChild({"-o", output, big}, prepare, after);
+    if (outcome.err == NoPrivateDisk) GTEST_SKIP() << "no private mount on this system";
+    EXPECT_EQ(outcome.how, "exit 1");
+    EXPECT_EQ(outcome.err, "pcx2grob: cannot write " + output +
+                               ": disk full\nleft: OUT.HP; the good old object\n");
+}
+
+// A new file where none can be made says why: a read-only file system, a folder without write
+// permission, a --output-dir that is a file.
+TEST_F(Pcx2GrobSafety, AnOutputThatCannotBeMadeSaysWhatStandsInTheWay) {
+    const std::string disk = dir.Dir("disk");
+    const auto readOnly = [&disk] {
+        MountOrGiveUp(disk, 16);
+        const int old = open((disk + "/OLD.HP").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (old < 0 || close(old) != 0 || !RemountReadOnly(disk)) _exit(253);
+    };
+    for (const char* name : {"NEW.HP", "OLD.HP"}) {
+        SCOPED_TRACE(name);
+        const std::string output = disk + "/" + name;
+        Outcome outcome = RunChild({"-o", output, picturePath}, readOnly);
+        if (outcome.err == NoPrivateDisk) GTEST_SKIP() << "no private mount on this system";
+        EXPECT_EQ(outcome.how, "exit 1");
+        EXPECT_EQ(outcome.err, "pcx2grob: cannot write " + output + ": read-only file system\n");
+    }
+
+    const std::string locked = dir.Dir("locked");
+    const auto noPermission = [&locked] {
+        if (chmod(locked.c_str(), 0555) != 0 || !DropCapabilities()) _exit(253);
+    };
+    Outcome denied = RunChild({"-o", locked + "/NEW.HP", picturePath}, noPermission);
+    EXPECT_EQ(denied.how, "exit 1");
+    EXPECT_EQ(denied.err, "pcx2grob: cannot write " + locked +
+                              "/NEW.HP: access denied (the folder " + locked +
+                              " cannot be written)\n");
+
+    Outcome file = RunChild({"--output-dir", picturePath, picturePath});
+    EXPECT_EQ(file.how, "exit 1");
+    EXPECT_EQ(file.err, "pcx2grob: --output-dir " + picturePath + ": not a folder\n");
+    Outcome missing = RunChild({"--output-dir", dir.path() + "/nope", picturePath});
+    EXPECT_EQ(missing.err, "pcx2grob: --output-dir " + dir.path() + "/nope: no such folder\n");
+}
+
+// The kernel's rule for protected links: in a sticky folder everyone may write, root follows
+// only its own links and the folder owner's, never one another user planted.
+TEST_F(Pcx2GrobSafety, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string shared = dir.Dir("shared");
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string victim = dir.File("victim", "root's own file");
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    const std::string planted = shared + "/out.HP";
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(lchown(planted.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o", planted, picturePath},
+          std::vector<std::string>{"--preview", planted, "--no-output", picturePath}}) {
+        SCOPED_TRACE(args[0]);
+        Outcome outcome = RunChild(args);
+        EXPECT_EQ(outcome.how, "exit 1");
+        EXPECT_NE(outcome.err.find(": " + planted +
+                                   " is a link another user made in a folder "
+                                   "everyone may write: not followed\n"),
+                  std::string::npos)
+            << outcome.err;
+    }
+    EXPECT_EQ(ReadHostFile(victim), "root's own file");
+    struct stat info {};
+    ASSERT_EQ(lstat(planted.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    // Root's own link there is followed as it always is.
+    const std::string own = shared + "/own.HP";
+    ASSERT_EQ(symlink(victim.c_str(), own.c_str()), 0);
+    EXPECT_EQ(RunChild({"-o", own, picturePath}).how, "exit 0");
+    EXPECT_EQ(ReadHostFile(victim).rfind("%%HP: T(3)A(D)F(.);", 0), 0u);
+}
+
+// The names of the files opened in a folder while `run` runs, one a line, as inotify saw them.
+// Changes are watched too, so that two opens with a change between are not taken for one.
+std::string OpenedIn(const std::string& folder, const std::function<void()>& run) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_OPEN | IN_ATTRIB | IN_MODIFY) < 0)
+        return "no inotify";
+    run();
+    std::string opened;
+    alignas(inotify_event) char events[65536];
+    ssize_t count = 0;
+    while ((count = read(watch, events, sizeof events)) > 0) {
+        for (char* at = events; at < events + count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && (event->mask & IN_OPEN) != 0)
+                opened += std::string(event->name) + "\n";
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    return opened;
+}
+
+// A temporary file is opened once, when it is made, and written through that handle only: never
+// opened again by its name, which another user could have swapped for a link by then.
+TEST_F(Pcx2GrobSafety, ATemporaryFileIsWrittenOnlyThroughTheHandleThatMadeIt) {
+    const std::string out = dir.Dir("out");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--preview", out + "/p.png", "--no-output", picturePath},
+          std::vector<std::string>{"-o", out + "/o.HP", picturePath}}) {
+        SCOPED_TRACE(args[1]);
+        const std::string name = args[1].substr(out.size() + 1);
+        dir.File("out/" + name, "an older file");  // its mode is given to the new one
+        const std::string opened =
+            OpenedIn(out, [&args] { EXPECT_EQ(RunChild(args).how, "exit 0"); });
+        const std::string temporary = "." + name + "-";
+        std::size_t opens = 0;
+        for (std::size_t at = opened.find(temporary); at != std::string::npos;
+             at = opened.find(temporary, at + 1))
+            ++opens;
+        EXPECT_EQ(opens, 1u) << opened;
+    }
+}
+
+// SIGINT, SIGTERM or SIGHUP while a large object is written: the temporary file goes, the old
+// object stays. The signal is sent as soon as the temporary file appears.
+TEST_F(Pcx2GrobSafety, ASignalWhileWritingLeavesNoTemporaryFileAndTheOldObject) {
+    const std::string big =
+        dir.File("BIG.PCX", EncodePcx(TestPicture::FromRows({}, 4096, 4096, 0)));
+    const std::string out = dir.Dir("out");
+    const std::string output = out + "/BIG.HP";
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        bool caught = false;  // the signal came while the object was written
+        for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+            dir.File("out/BIG.HP", "the good old object");
+            const int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                std::string a = "pcx2grob", b = "-o", c = output, d = big;
+                char* argv[] = {a.data(), b.data(), c.data(), d.data(), nullptr};
+                _exit(RunPcx2Grob(4, argv));
+            }
+            alignas(inotify_event) char event[4096];
+            if (read(watch, event, sizeof event) > 0) kill(child, signal);
+            close(watch);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_EQ(Entries(out), "BIG.HP");
+            const std::string left = ReadHostFile(output);
+            const bool kept = left == "the good old object";
+            caught = WIFSIGNALED(status) && WTERMSIG(status) == signal && kept;
+            // Else the signal came once the new object was in place, complete.
+            if (!kept) {
+                EXPECT_EQ(left.size(), 36u + 4096 * 1024) << left.substr(0, 40);
+            }
+        }
+        EXPECT_TRUE(caught) << "the write always ended before the signal came";
+    }
 }
 
 }  // namespace

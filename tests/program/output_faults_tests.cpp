@@ -57,16 +57,21 @@ const Fault Faults[] = {
     {"the picture itself", "PICTURE.PCX", Unlimited, false, 5, Left::Nothing},
     {"the picture by another path", "..\\PICTURES\\picture.pcx", Unlimited, false, 5,
      Left::Nothing},
+    // "C:" and "\\" typed as the output name, with the extension the dialogue gives them.
+    {"no base name", "C:.HP", Unlimited, false, 3, Left::Nothing},
+    {"no base name in the root", "\\.HP", Unlimited, false, 3, Left::Nothing},
     // Cut to 79 characters, the name would be OLD.HP.
     {"a name over 79 characters", PaddedName("OLD.HP", 79) + "X", Unlimited, false, 3,
      Left::OldFile},
 };
 
 // The host file a DOS output name of the table lands in (none for drive A:, nor one that is
-// the picture, nor one that names too much).
+// the picture, nor one that names too much, nor one without a base name).
 std::string HostOutput(const TempDir& folder, const Fault& fault) {
     std::string name = fault.output;
-    if (name.rfind("A:", 0) == 0 || name.size() > 79 || fault.code == 5) return {};
+    const std::size_t last = name.find_last_of(":\\");
+    const bool noBaseName = name[last == std::string::npos ? 0 : last + 1] == '.';
+    if (name.rfind("A:", 0) == 0 || name.size() > 79 || fault.code == 5 || noBaseName) return {};
     for (char& ch : name)
         if (ch == '\\') ch = '/';
     return folder.path() + "/PICTURES/" + name;

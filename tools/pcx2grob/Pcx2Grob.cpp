@@ -246,9 +246,9 @@ private:
 };
 
 int ConvertAll(const Options& options) {
-    if (options.outputDir && !std::filesystem::is_directory(*options.outputDir)) {
-        std::fprintf(stderr, "pcx2grob: --output-dir %s: no such folder\n",
-                     options.outputDir->c_str());
+    if (options.outputDir && !IsHostFolder(*options.outputDir)) {
+        std::fprintf(stderr, "pcx2grob: --output-dir %s: %s\n", options.outputDir->c_str(),
+                     IdentityOf(*options.outputDir).known ? "not a folder" : "no such folder");
         return 1;
     }
     StartBatchMachine();  // once: each picture's steps leave the machine as they found it
