@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev
   libstb-dev libpng-dev
+  libjpeg-dev libexif-dev libheif-dev libgif-dev libwebp-dev libtiff-dev libnetpbm-dev
   googletest libgtest-dev
   console-setup-linux
   netpbm time python3

@@ -1,0 +1,48 @@
+// FuzzFormatReader.h — what the format readers' fuzz targets share: any bytes through one reader,
+// refused with a reason or decoded to a picture of the size it states, within the limits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "picture/Picture.h"
+
+using FuzzedReader = bool (*)(const uint8_t*, std::size_t, const PictureRequest&, Picture&,
+                              std::string&);
+
+// Pictures larger than this are refused before decoding, as the reader's size limit does for
+// larger ones: decoding them is the same code, and slow enough here to starve the search.
+constexpr long long FuzzPixelLimit = 1LL << 22;
+
+inline void FuzzCheck(bool condition) {
+    if (!condition) std::abort();
+}
+
+inline int FuzzFormatReader(FuzzedReader read, const uint8_t* data, std::size_t size) {
+    // A copy of exactly `size` bytes, so that a read past the end is caught.
+    const std::vector<uint8_t> bytes(data, data + size);
+    PictureRequest request;
+    request.pixelLimit = FuzzPixelLimit;
+    // Inputs of odd length ask for a fit, so that reduced-scale decoding runs too.
+    if (size % 2 == 1) {
+        request.fitWidth = 131;
+        request.fitHeight = 64;
+    }
+    Picture picture;
+    std::string error;
+    if (read(bytes.data(), bytes.size(), request, picture, error)) {
+        FuzzCheck(picture.width >= 1 && picture.height >= 1);
+        FuzzCheck(static_cast<long long>(picture.width) * picture.height <= FuzzPixelLimit);
+        FuzzCheck(picture.fullWidth >= picture.width && picture.fullHeight >= picture.height);
+        FuzzCheck(picture.fullWidth <= PictureSideLimit && picture.fullHeight <= PictureSideLimit);
+        FuzzCheck(picture.pixels.size() ==
+                  3 * static_cast<std::size_t>(picture.width) * picture.height);
+        FuzzCheck(picture.truncatedLine < picture.fullHeight);
+    } else {
+        FuzzCheck(!error.empty());
+    }
+    return 0;
+}

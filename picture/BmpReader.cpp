@@ -1,0 +1,228 @@
+// BmpReader.cpp — the BMP headers read here (sizes for the limit, and the run-length layouts),
+// uncompressed pictures handed to stb_image, RLE4 and RLE8 decoded here.
+#include "picture/private/BmpReader.h"
+
+#include <cstring>
+
+#include "picture/private/PixelSteps.h"
+#include "picture/private/StbImage.h"
+
+namespace {
+
+constexpr int BiRgb = 0;
+constexpr int BiRle8 = 1;
+constexpr int BiRle4 = 2;
+
+uint32_t Get16(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0] | p[1] << 8);
+}
+
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+struct BmpHeader {
+    uint32_t pixelOffset = 0;
+    uint32_t infoSize = 0;
+    long long width = 0;
+    long long height = 0;  // negative: rows top first
+    int bitsPerPixel = 0;
+    int compression = BiRgb;
+    uint32_t coloursUsed = 0;
+};
+
+bool KnownInfoSize(uint32_t size) {
+    return size == 12 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 ||
+           size == 124;
+}
+
+bool ReadHeader(const uint8_t* data, std::size_t size, BmpHeader& header, std::string& error) {
+    if (size < 26) {
+        error = "bad BMP picture: the file is shorter than its headers";
+        return false;
+    }
+    header.pixelOffset = Get32(data + 10);
+    header.infoSize = Get32(data + 14);
+    const uint8_t* info = data + 18;
+    if (header.infoSize == 12) {
+        header.width = Get16(info);
+        header.height = static_cast<int16_t>(Get16(info + 2));
+        header.bitsPerPixel = static_cast<int>(Get16(info + 6));
+        return true;
+    }
+    if (size < 14 + 40) {
+        error = "bad BMP picture: the file is shorter than its headers";
+        return false;
+    }
+    header.width = static_cast<int32_t>(Get32(info));
+    header.height = static_cast<int32_t>(Get32(info + 4));
+    header.bitsPerPixel = static_cast<int>(Get16(info + 10));
+    header.compression = static_cast<int>(Get32(info + 12));
+    header.coloursUsed = Get32(info + 28);
+    return true;
+}
+
+// The run-length codes of RLE8 (two pixels a byte for RLE4) into colour numbers, bottom row
+// first as stored; pixels the codes skip or never reach stay colour 0. False with `error` when
+// the codes run out before the picture's last row or leave it.
+bool DecodeRunLength(const uint8_t* codes, std::size_t count, bool rle4, int width, int height,
+                     std::vector<uint8_t>& index, std::string& error) {
+    index.assign(static_cast<std::size_t>(width) * height, 0);
+    long long x = 0;
+    long long y = 0;
+    std::size_t at = 0;
+    auto put = [&](int colour) {
+        if (x < width && y < height) index[static_cast<std::size_t>(y) * width + x] = colour;
+        ++x;
+    };
+    while (y < height) {
+        if (count - at < 2) {
+            error = "bad BMP picture: its run-length data ends in row " +
+                    std::to_string(height - 1 - y) + " (rows 0.." + std::to_string(height - 1) +
+                    " from the top)";
+            return false;
+        }
+        const int first = codes[at];
+        const int second = codes[at + 1];
+        at += 2;
+        if (first > 0) {
+            for (int n = 0; n < first; ++n)
+                put(rle4 ? (n % 2 == 0 ? second >> 4 : second & 15) : second);
+            continue;
+        }
+        if (second == 0) {  // end of the row
+            x = 0;
+            ++y;
+        } else if (second == 1) {  // end of the picture
+            return true;
+        } else if (second == 2) {  // a move right and up
+            if (count - at < 2) continue;
+            x += codes[at];
+            y += codes[at + 1];
+            at += 2;
+        } else {  // `second` colour numbers as they are, padded to a whole word
+            const std::size_t bytes = rle4 ? (static_cast<std::size_t>(second) + 1) / 2 : second;
+            if (count - at < bytes) {
+                at = count;
+                continue;
+            }
+            for (int n = 0; n < second; ++n) {
+                const int byte = codes[at + (rle4 ? n / 2 : n)];
+                put(rle4 ? (n % 2 == 0 ? byte >> 4 : byte & 15) : byte);
+            }
+            at += (bytes + 1) & ~std::size_t{1};
+            if (at > count) at = count;
+        }
+    }
+    return true;
+}
+
+bool ReadRunLengthBmp(const uint8_t* data, std::size_t size, const BmpHeader& header,
+                      Picture& picture, std::string& error) {
+    const bool rle4 = header.compression == BiRle4;
+    if (header.bitsPerPixel != (rle4 ? 4 : 8)) {
+        error = "bad BMP picture: " + std::string(rle4 ? "RLE4" : "RLE8") + " with " +
+                std::to_string(header.bitsPerPixel) + " bits a pixel";
+        return false;
+    }
+    if (header.height < 0) {
+        error = "bad BMP picture: a run-length picture stored top row first";
+        return false;
+    }
+    const std::size_t paletteAt = 14 + static_cast<std::size_t>(header.infoSize);
+    const uint32_t most = 1u << header.bitsPerPixel;
+    const uint32_t colours =
+        header.coloursUsed == 0 || header.coloursUsed > most ? most : header.coloursUsed;
+    if (size < paletteAt || (size - paletteAt) / 4 < colours || header.pixelOffset > size) {
+        error = "bad BMP picture: its palette or pixel data lies past the end of the file";
+        return false;
+    }
+    // Colour numbers past the palette show black.
+    uint8_t palette[256][3] = {};
+    for (uint32_t k = 0; k < colours; ++k) {
+        const uint8_t* entry = data + paletteAt + 4 * k;
+        palette[k][0] = entry[2];
+        palette[k][1] = entry[1];
+        palette[k][2] = entry[0];
+    }
+    const int width = static_cast<int>(header.width);
+    const int height = static_cast<int>(header.height);
+    std::vector<uint8_t> index;
+    if (!DecodeRunLength(data + header.pixelOffset, size - header.pixelOffset, rle4, width, height,
+                         index, error))
+        return false;
+
+    std::vector<uint8_t> rgb(index.size() * 3);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = index.data() + static_cast<std::size_t>(height - 1 - y) * width;
+        uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x, out += 3) std::memcpy(out, palette[in[x]], 3);
+    }
+    picture.width = picture.fullWidth = width;
+    picture.height = picture.fullHeight = height;
+    picture.pixels = std::move(rgb);
+    return true;
+}
+
+struct StbPixels {
+    uint8_t* pixels = nullptr;
+    ~StbPixels() {
+        if (pixels != nullptr) FreeStbPixels(pixels);
+    }
+};
+
+}  // namespace
+
+bool StartsAsBmp(const uint8_t* data, std::size_t size) {
+    return size >= 18 && data[0] == 'B' && data[1] == 'M' && KnownInfoSize(Get32(data + 14));
+}
+
+bool ReadBmpPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                    Picture& picture, std::string& error) {
+    if (!StartsAsBmp(data, size)) {
+        error = "not a BMP picture: the BM signature or a known header is missing";
+        return false;
+    }
+    BmpHeader header;
+    if (!ReadHeader(data, size, header, error)) return false;
+    const long long rows = header.height < 0 ? -header.height : header.height;
+    if (std::string limit = PictureSizeError("BMP", header.width, rows, request); !limit.empty()) {
+        error = limit;
+        return false;
+    }
+    picture = Picture{};
+    picture.format = PictureFormat::Bmp;
+    if (header.infoSize != 12 && (header.compression == BiRle8 || header.compression == BiRle4))
+        return ReadRunLengthBmp(data, size, header, picture, error);
+
+    // stb_image reads zeros past the end of the data: a file cut short is refused here.
+    const unsigned long long rowBytes =
+        (static_cast<unsigned long long>(header.width) * header.bitsPerPixel + 31) / 32 * 4;
+    if (header.pixelOffset > size || rowBytes * rows > size - header.pixelOffset) {
+        error = "bad BMP picture: its " + std::to_string(rows) + " rows need " +
+                std::to_string(rowBytes * rows) + " bytes; the file holds " +
+                std::to_string(header.pixelOffset > size ? 0 : size - header.pixelOffset) +
+                " past their start";
+        return false;
+    }
+    if (size > static_cast<std::size_t>(INT32_MAX)) {
+        error = "bad BMP picture: the file is larger than 2 GiB";
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    const char* reason = "stb_image cannot read it";
+    StbPixels stb;
+    stb.pixels = DecodeStbBmp(data, static_cast<int>(size), width, height, reason);
+    if (stb.pixels == nullptr) {
+        error = std::string("bad BMP picture: ") + reason;
+        return false;
+    }
+    const std::size_t pixelCount = static_cast<std::size_t>(width) * height;
+    std::vector<uint8_t> pixels(stb.pixels, stb.pixels + pixelCount * 4);
+    RgbaOverWhite(pixels, pixelCount);
+    picture.width = picture.fullWidth = width;
+    picture.height = picture.fullHeight = height;
+    picture.pixels = std::move(pixels);
+    return true;
+}

@@ -1,0 +1,188 @@
+// GifReader.cpp — giflib's record-by-record reading through dlopen, from memory, stopping at the
+// first image: only its rows are decoded, however many frames follow.
+#include "picture/private/GifReader.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "picture/private/PixelSteps.h"
+#include "picture/private/SharedLibrary.h"
+
+namespace {
+
+struct GifLibrary {
+    SharedLibrary library;
+    decltype(&DGifOpen) open = nullptr;
+    decltype(&DGifCloseFile) close = nullptr;
+    decltype(&DGifGetRecordType) recordType = nullptr;
+    decltype(&DGifGetImageDesc) imageDesc = nullptr;
+    decltype(&DGifGetLine) line = nullptr;
+    decltype(&DGifGetExtension) extension = nullptr;
+    decltype(&DGifGetExtensionNext) extensionNext = nullptr;
+    decltype(&DGifExtensionToGCB) controlBlock = nullptr;
+    decltype(&GifErrorString) errorString = nullptr;
+};
+
+const GifLibrary* OpenGif(std::string& error) {
+    static GifLibrary gif;
+    if (gif.errorString != nullptr) return &gif;
+    const SharedLibrary& l = gif.library;
+    if (!OpenSharedLibrary("libgif.so.7", "libgif7", "GIF", gif.library, error) ||
+        !BindSharedFunction(l, "DGifOpen", gif.open, error) ||
+        !BindSharedFunction(l, "DGifCloseFile", gif.close, error) ||
+        !BindSharedFunction(l, "DGifGetRecordType", gif.recordType, error) ||
+        !BindSharedFunction(l, "DGifGetImageDesc", gif.imageDesc, error) ||
+        !BindSharedFunction(l, "DGifGetLine", gif.line, error) ||
+        !BindSharedFunction(l, "DGifGetExtension", gif.extension, error) ||
+        !BindSharedFunction(l, "DGifGetExtensionNext", gif.extensionNext, error) ||
+        !BindSharedFunction(l, "DGifExtensionToGCB", gif.controlBlock, error))
+        return nullptr;
+    // Bound last: a library found wanting is not taken as open on the next call.
+    if (!BindSharedFunction(l, "GifErrorString", gif.errorString, error)) return nullptr;
+    return &gif;
+}
+
+struct MemoryInput {
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t at;
+};
+
+int ReadFromMemory(GifFileType* file, GifByteType* out, int count) {
+    auto* input = static_cast<MemoryInput*>(file->UserData);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)),
+                                                input->size - input->at);
+    std::memcpy(out, input->data + input->at, n);
+    input->at += n;
+    return static_cast<int>(n);
+}
+
+struct GifHandle {
+    const GifLibrary* gif;
+    GifFileType* file = nullptr;
+    ~GifHandle() {
+        int ignored = 0;
+        if (file != nullptr) gif->close(file, &ignored);
+    }
+};
+
+// The rows of an interlaced image in the order they are stored: every 8th from 0, every 8th from
+// 4, every 4th from 2, every 2nd from 1.
+std::vector<int> InterlacedRows(int height) {
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(height));
+    const int starts[] = {0, 4, 2, 1};
+    const int steps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = starts[pass]; y < height; y += steps[pass]) rows.push_back(y);
+    return rows;
+}
+
+}  // namespace
+
+bool StartsAsGif(const uint8_t* data, std::size_t size) {
+    return size >= 6 &&
+           (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
+}
+
+bool ReadGifPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                    Picture& picture, std::string& error) {
+    if (!StartsAsGif(data, size)) {
+        error = "not a GIF picture: the GIF87a or GIF89a signature is missing";
+        return false;
+    }
+    const GifLibrary* gif = OpenGif(error);
+    if (gif == nullptr) return false;
+    MemoryInput input{data, size, 0};
+    GifHandle handle{gif};
+    int openError = 0;
+    handle.file = gif->open(&input, ReadFromMemory, &openError);
+    if (handle.file == nullptr) {
+        if (openError == D_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
+        error = std::string("bad GIF picture: ") + gif->errorString(openError);
+        return false;
+    }
+    GifFileType* file = handle.file;
+    auto failed = [&] {
+        if (file->Error == D_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
+        const char* reason = gif->errorString(file->Error);
+        error = std::string("bad GIF picture: ") + (reason != nullptr ? reason : "giflib failed");
+        return false;
+    };
+
+    // Records up to the first image; its graphic control block, when one comes before it.
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (gif->recordType(file, &record) == GIF_ERROR) return failed();
+        if (record == IMAGE_DESC_RECORD_TYPE) break;
+        if (record == TERMINATE_RECORD_TYPE) {
+            error = "bad GIF picture: it holds no image";
+            return false;
+        }
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (gif->extension(file, &code, &block) == GIF_ERROR) return failed();
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+                GraphicsControlBlock control{};
+                if (gif->controlBlock(block[0], block + 1, &control) == GIF_OK)
+                    transparent = control.TransparentColor;
+            }
+            while (block != nullptr)
+                if (gif->extensionNext(file, &block) == GIF_ERROR) return failed();
+        }
+    }
+    if (gif->imageDesc(file) == GIF_ERROR) return failed();
+
+    const GifImageDesc& frame = file->Image;
+    const long long frameRight = static_cast<long long>(frame.Left) + frame.Width;
+    const long long frameBottom = static_cast<long long>(frame.Top) + frame.Height;
+    const long long width = std::max<long long>(file->SWidth, frameRight);
+    const long long height = std::max<long long>(file->SHeight, frameBottom);
+    if (std::string limit = PictureSizeError("GIF", width, height, request); !limit.empty()) {
+        error = limit;
+        return false;
+    }
+    if (frame.Width < 1 || frame.Height < 1) {
+        error = "bad GIF picture: its first image is empty";
+        return false;
+    }
+    const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : file->SColorMap;
+    if (map == nullptr || map->Colors == nullptr) {
+        error = "bad GIF picture: its first image has no colour table";
+        return false;
+    }
+
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * height * 3, 255);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+    const std::vector<int> rows =
+        frame.Interlace ? InterlacedRows(frame.Height) : std::vector<int>{};
+    for (int n = 0; n < frame.Height; ++n) {
+        if (gif->line(file, line.data(), frame.Width) == GIF_ERROR) return failed();
+        const int y = frame.Top + (frame.Interlace ? rows[static_cast<std::size_t>(n)] : n);
+        uint8_t* out = rgb.data() + (static_cast<std::size_t>(y) * width + frame.Left) * 3;
+        for (int x = 0; x < frame.Width; ++x, out += 3) {
+            const int index = line[static_cast<std::size_t>(x)];
+            if (index == transparent) continue;
+            // A colour number past the table shows black.
+            if (index >= map->ColorCount) {
+                out[0] = out[1] = out[2] = 0;
+                continue;
+            }
+            out[0] = map->Colors[index].Red;
+            out[1] = map->Colors[index].Green;
+            out[2] = map->Colors[index].Blue;
+        }
+    }
+
+    picture = Picture{};
+    picture.format = PictureFormat::Gif;
+    picture.width = picture.fullWidth = static_cast<int>(width);
+    picture.height = picture.fullHeight = static_cast<int>(height);
+    picture.pixels = std::move(rgb);
+    return true;
+}

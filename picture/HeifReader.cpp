@@ -1,0 +1,176 @@
+// HeifReader.cpp — libheif's C interface through dlopen: a context read from memory without a
+// copy, its primary image decoded to interleaved 8-bit RGB (or RGBA), its transformations applied.
+#include "picture/private/HeifReader.h"
+
+#include <libheif/heif.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "picture/private/PixelSteps.h"
+#include "picture/private/SharedLibrary.h"
+
+namespace {
+
+struct HeifLibrary {
+    SharedLibrary library;
+    decltype(&heif_init) init = nullptr;
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_set_maximum_image_size_limit) sizeLimit = nullptr;
+    decltype(&heif_context_read_from_memory_without_copy) readFromMemory = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryHandle = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_image_handle_get_width) handleWidth = nullptr;
+    decltype(&heif_image_handle_get_height) handleHeight = nullptr;
+    decltype(&heif_image_handle_has_alpha_channel) handleHasAlpha = nullptr;
+    decltype(&heif_decoding_options_alloc) optionsAlloc = nullptr;
+    decltype(&heif_decoding_options_free) optionsFree = nullptr;
+    decltype(&heif_decode_image) decode = nullptr;
+    decltype(&heif_image_get_width) imageWidth = nullptr;
+    decltype(&heif_image_get_height) imageHeight = nullptr;
+    decltype(&heif_image_get_plane_readonly) plane = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+};
+
+const HeifLibrary* OpenHeif(const char* format, std::string& error) {
+    static HeifLibrary heif;
+    if (heif.imageRelease != nullptr) return &heif;
+    const SharedLibrary& l = heif.library;
+    if (!OpenSharedLibrary("libheif.so.1", "libheif1", format, heif.library, error) ||
+        !BindSharedFunction(l, "heif_init", heif.init, error) ||
+        !BindSharedFunction(l, "heif_context_alloc", heif.contextAlloc, error) ||
+        !BindSharedFunction(l, "heif_context_free", heif.contextFree, error) ||
+        !BindSharedFunction(l, "heif_context_set_maximum_image_size_limit", heif.sizeLimit,
+                            error) ||
+        !BindSharedFunction(l, "heif_context_read_from_memory_without_copy", heif.readFromMemory,
+                            error) ||
+        !BindSharedFunction(l, "heif_context_get_primary_image_handle", heif.primaryHandle,
+                            error) ||
+        !BindSharedFunction(l, "heif_image_handle_release", heif.handleRelease, error) ||
+        !BindSharedFunction(l, "heif_image_handle_get_width", heif.handleWidth, error) ||
+        !BindSharedFunction(l, "heif_image_handle_get_height", heif.handleHeight, error) ||
+        !BindSharedFunction(l, "heif_image_handle_has_alpha_channel", heif.handleHasAlpha, error) ||
+        !BindSharedFunction(l, "heif_decoding_options_alloc", heif.optionsAlloc, error) ||
+        !BindSharedFunction(l, "heif_decoding_options_free", heif.optionsFree, error) ||
+        !BindSharedFunction(l, "heif_decode_image", heif.decode, error) ||
+        !BindSharedFunction(l, "heif_image_get_width", heif.imageWidth, error) ||
+        !BindSharedFunction(l, "heif_image_get_height", heif.imageHeight, error) ||
+        !BindSharedFunction(l, "heif_image_get_plane_readonly", heif.plane, error))
+        return nullptr;
+    // Bound last: a library found wanting is not taken as open on the next call.
+    if (!BindSharedFunction(l, "heif_image_release", heif.imageRelease, error)) return nullptr;
+    // Registers the decoders built into the library; kept for the rest of the run.
+    heif.init(nullptr);
+    return &heif;
+}
+
+// libheif's objects, released however the reading ends.
+struct HeifObjects {
+    const HeifLibrary* heif;
+    heif_context* context = nullptr;
+    heif_image_handle* handle = nullptr;
+    heif_decoding_options* options = nullptr;
+    heif_image* image = nullptr;
+    ~HeifObjects() {
+        if (image != nullptr) heif->imageRelease(image);
+        if (options != nullptr) heif->optionsFree(options);
+        if (handle != nullptr) heif->handleRelease(handle);
+        if (context != nullptr) heif->contextFree(context);
+    }
+};
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+bool IsBrand(const uint8_t* p, const char* brand) {
+    return std::memcmp(p, brand, 4) == 0;
+}
+
+}  // namespace
+
+bool StartsAsHeif(const uint8_t* data, std::size_t size, bool& avif) {
+    avif = false;
+    if (size < 12 || !IsBrand(data + 4, "ftyp")) return false;
+    const uint32_t boxSize = BigEndian32(data);
+    if (boxSize < 16 || boxSize > size || boxSize % 4 != 0) return false;
+    // The major brand, then the compatible ones (past the minor version).
+    bool heif = false;
+    for (uint32_t at = 8; at + 4 <= boxSize; at += at == 8 ? 8 : 4) {
+        const uint8_t* brand = data + at;
+        if (IsBrand(brand, "avif") || IsBrand(brand, "avis")) avif = heif = true;
+        for (const char* other : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
+            if (IsBrand(brand, other)) heif = true;
+    }
+    return heif;
+}
+
+bool ReadHeifPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                     Picture& picture, std::string& error) {
+    bool avif = false;
+    if (!StartsAsHeif(data, size, avif)) {
+        error = "not a HEIC or AVIF picture: no HEIF file-type box";
+        return false;
+    }
+    const char* format = avif ? "AVIF" : "HEIC";
+    const HeifLibrary* heif = OpenHeif(format, error);
+    if (heif == nullptr) return false;
+    auto failed = [&](const heif_error& reason) {
+        error = std::string("bad ") + format + " picture: " + reason.message;
+        return false;
+    };
+
+    HeifObjects objects{heif};
+    objects.context = heif->contextAlloc();
+    if (objects.context == nullptr) throw std::bad_alloc();
+    heif->sizeLimit(objects.context, PictureSideLimit);
+    heif_error result = heif->readFromMemory(objects.context, data, size, nullptr);
+    if (result.code != heif_error_Ok) return failed(result);
+    result = heif->primaryHandle(objects.context, &objects.handle);
+    if (result.code != heif_error_Ok) return failed(result);
+
+    // The handle's size is the upright one, its transformations applied.
+    const int width = heif->handleWidth(objects.handle);
+    const int height = heif->handleHeight(objects.handle);
+    if (std::string limit = PictureSizeError(format, width, height, request); !limit.empty()) {
+        error = limit;
+        return false;
+    }
+    const bool alpha = heif->handleHasAlpha(objects.handle) != 0;
+    objects.options = heif->optionsAlloc();
+    if (objects.options == nullptr) throw std::bad_alloc();
+    objects.options->convert_hdr_to_8bit = 1;
+    result = heif->decode(objects.handle, &objects.image, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                          objects.options);
+    if (result.code != heif_error_Ok) return failed(result);
+
+    const int decodedWidth = heif->imageWidth(objects.image, heif_channel_interleaved);
+    const int decodedHeight = heif->imageHeight(objects.image, heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif->plane(objects.image, heif_channel_interleaved, &stride);
+    const int channels = alpha ? 4 : 3;
+    if (plane == nullptr || decodedWidth < 1 || decodedHeight < 1 ||
+        PictureSizeError(format, decodedWidth, decodedHeight, request) != "" ||
+        stride < decodedWidth * channels) {
+        error = std::string("bad ") + format + " picture: libheif gave no 8-bit RGB image";
+        return false;
+    }
+
+    const std::size_t pixelCount = static_cast<std::size_t>(decodedWidth) * decodedHeight;
+    std::vector<uint8_t> pixels(pixelCount * channels);
+    for (int y = 0; y < decodedHeight; ++y)
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * decodedWidth * channels,
+                    plane + static_cast<std::size_t>(y) * stride,
+                    static_cast<std::size_t>(decodedWidth) * channels);
+    if (alpha) RgbaOverWhite(pixels, pixelCount);
+
+    picture = Picture{};
+    picture.format = avif ? PictureFormat::Avif : PictureFormat::Heif;
+    picture.width = picture.fullWidth = decodedWidth;
+    picture.height = picture.fullHeight = decodedHeight;
+    picture.pixels = std::move(pixels);
+    return true;
+}

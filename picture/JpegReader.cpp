@@ -1,0 +1,250 @@
+// JpegReader.cpp — libjpeg-turbo from memory, its errors caught by setjmp in small steps (header,
+// start, rows) that hold no C++ objects, so a longjmp out of libjpeg skips no destructor; libexif
+// opened only for a file with EXIF data.
+#include "picture/private/JpegReader.h"
+
+#include <libexif/exif-data.h>
+#include <libexif/exif-utils.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "picture/private/JpegLib.h"
+#include "picture/private/PixelSteps.h"
+#include "picture/private/SharedLibrary.h"
+
+namespace {
+
+// A progressive file of more scans than this is refused: each scan is a pass over the whole
+// picture, and a small file can hold thousands of them.
+constexpr int ScanLimit = 1000;
+// Memory libjpeg may take for one picture (a progressive picture's coefficients at the largest
+// size read are about 400 MB).
+constexpr long MemoryLimit = 1L << 30;
+
+// Everything libjpeg's callbacks touch: plain data only.
+struct JpegState {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool created;
+    bool cutShort;           // libjpeg found the data ended before the picture did
+    JDIMENSION cutShortRow;  // the output row being decoded then
+};
+
+JpegState& StateOf(j_common_ptr common) {
+    return *static_cast<JpegState*>(common->client_data);
+}
+
+[[noreturn]] void OnError(j_common_ptr common) {
+    JpegState& state = StateOf(common);
+    (*common->err->format_message)(common, state.message);
+    std::longjmp(state.jump, 1);
+}
+
+// Warnings are not printed: a cut-short file is noted, the rest (extraneous bytes, a damaged
+// marker libjpeg gets past) are what every viewer passes over.
+void OnMessage(j_common_ptr common, int level) {
+    if (level >= 0) return;
+    JpegState& state = StateOf(common);
+    if (common->err->msg_code == JWRN_JPEG_EOF && !state.cutShort) {
+        state.cutShort = true;
+        state.cutShortRow = state.info.output_scanline;
+    }
+    ++common->err->num_warnings;
+}
+
+void OnProgress(j_common_ptr common) {
+    JpegState& state = StateOf(common);
+    if (state.info.input_scan_number > ScanLimit) {
+        std::snprintf(state.message, sizeof state.message, "more than %d scans", ScanLimit);
+        std::longjmp(state.jump, 1);
+    }
+}
+
+bool ReadHeader(JpegState& state, const uint8_t* data, std::size_t size) {
+    if (setjmp(state.jump) != 0) return false;
+    jpeg_create_decompress(&state.info);
+    state.created = true;
+    state.info.mem->max_memory_to_use = MemoryLimit;
+    state.info.progress = &state.progress;
+    jpeg_mem_src(&state.info, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&state.info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&state.info, TRUE);
+    return true;
+}
+
+bool Start(JpegState& state, J_COLOR_SPACE output, int divisor) {
+    if (setjmp(state.jump) != 0) return false;
+    state.info.out_color_space = output;
+    state.info.scale_num = 1;
+    state.info.scale_denom = static_cast<unsigned>(divisor);
+    jpeg_start_decompress(&state.info);
+    return true;
+}
+
+// CMYK samples of one row as RGB; Adobe's files (the marker) store them inverted.
+void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x) {
+        int c = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        rgb[3 * x] = static_cast<uint8_t>((c * k + 127) / 255);
+        rgb[3 * x + 1] = static_cast<uint8_t>((m * k + 127) / 255);
+        rgb[3 * x + 2] = static_cast<uint8_t>((y * k + 127) / 255);
+    }
+}
+
+// The rows into `rgb` (output_width * 3 bytes a row); CMYK rows pass through `cmykRow`.
+bool ReadRows(JpegState& state, uint8_t* rgb, uint8_t* cmykRow) {
+    if (setjmp(state.jump) != 0) return false;
+    const JDIMENSION width = state.info.output_width;
+    while (state.info.output_scanline < state.info.output_height) {
+        uint8_t* out = rgb + static_cast<std::size_t>(state.info.output_scanline) * width * 3;
+        JSAMPROW row = cmykRow != nullptr ? cmykRow : out;
+        if (jpeg_read_scanlines(&state.info, &row, 1) != 1) break;
+        if (cmykRow != nullptr) CmykToRgb(cmykRow, out, width, state.info.saw_Adobe_marker != 0);
+    }
+    return true;
+}
+
+struct JpegStateHolder {
+    std::unique_ptr<JpegState> state = std::make_unique<JpegState>();
+    ~JpegStateHolder() {
+        if (state->created) jpeg_destroy_decompress(&state->info);
+    }
+};
+
+// libexif's functions, opened once.
+struct ExifLibrary {
+    SharedLibrary library;
+    decltype(&exif_data_new_from_data) newFromData = nullptr;
+    decltype(&exif_data_unref) unref = nullptr;
+    decltype(&exif_data_get_byte_order) byteOrder = nullptr;
+    decltype(&exif_content_get_entry) getEntry = nullptr;
+    decltype(&exif_get_short) getShort = nullptr;
+};
+
+const ExifLibrary* OpenExif(std::string& error) {
+    static ExifLibrary exif;
+    if (exif.getShort != nullptr) return &exif;
+    if (!OpenSharedLibrary("libexif.so.12", "libexif12", "JPEG", exif.library, error) ||
+        !BindSharedFunction(exif.library, "exif_data_new_from_data", exif.newFromData, error) ||
+        !BindSharedFunction(exif.library, "exif_data_unref", exif.unref, error) ||
+        !BindSharedFunction(exif.library, "exif_data_get_byte_order", exif.byteOrder, error) ||
+        !BindSharedFunction(exif.library, "exif_content_get_entry", exif.getEntry, error) ||
+        !BindSharedFunction(exif.library, "exif_get_short", exif.getShort, error))
+        return nullptr;
+    return &exif;
+}
+
+// The orientation (1..8) of the file's EXIF data, 1 when it records none; 0 with `error` when
+// libexif cannot be opened.
+int ExifOrientation(const jpeg_decompress_struct& info, std::string& error) {
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr;
+         marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 6 ||
+            std::memcmp(marker->data, "Exif\0\0", 6) != 0)
+            continue;
+        const ExifLibrary* exif = OpenExif(error);
+        if (exif == nullptr) return 0;
+        ExifData* data = exif->newFromData(marker->data, marker->data_length);
+        if (data == nullptr) throw std::bad_alloc();
+        int orientation = 1;
+        ExifEntry* entry = exif->getEntry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+        if (entry != nullptr && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 &&
+            entry->size >= 2 && entry->data != nullptr) {
+            const int value = exif->getShort(entry->data, exif->byteOrder(data));
+            if (value >= 1 && value <= 8) orientation = value;
+        }
+        exif->unref(data);
+        return orientation;
+    }
+    return 1;
+}
+
+}  // namespace
+
+bool StartsAsJpeg(const uint8_t* data, std::size_t size) {
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+int JpegScaleDivisor(int width, int height, const PictureRequest& request) {
+    if (request.fitWidth <= 0 || request.fitHeight <= 0) return 1;
+    // The fitted picture is the full one times min(fitWidth / width, fitHeight / height); a
+    // divisor d keeps each side at or above it while d times that factor is at most 1.
+    for (const int divisor : {8, 4, 2}) {
+        if (static_cast<long long>(request.fitWidth) * divisor <= width ||
+            static_cast<long long>(request.fitHeight) * divisor <= height)
+            return divisor;
+    }
+    return 1;
+}
+
+bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                     Picture& picture, std::string& error) {
+    if (!StartsAsJpeg(data, size)) {
+        error = "not a JPEG picture: the start-of-image marker is missing";
+        return false;
+    }
+    JpegStateHolder holder;
+    JpegState& state = *holder.state;
+    state.info.err = jpeg_std_error(&state.errors);
+    state.errors.error_exit = OnError;
+    state.errors.emit_message = OnMessage;
+    state.progress.progress_monitor = OnProgress;
+    state.info.client_data = &state;
+    auto failed = [&] {
+        error = std::string("bad JPEG picture: ") + state.message;
+        return false;
+    };
+    if (!ReadHeader(state, data, size)) return failed();
+
+    const int orientation = ExifOrientation(state.info, error);
+    if (orientation == 0) return false;
+    const bool swaps = OrientationSwapsSides(orientation);
+    const long long storedWidth = state.info.image_width;
+    const long long storedHeight = state.info.image_height;
+    if (std::string limit = PictureSizeError("JPEG", storedWidth, storedHeight, request);
+        !limit.empty()) {
+        error = limit;
+        return false;
+    }
+    const int fullWidth = static_cast<int>(swaps ? storedHeight : storedWidth);
+    const int fullHeight = static_cast<int>(swaps ? storedWidth : storedHeight);
+
+    const J_COLOR_SPACE stored = state.info.jpeg_color_space;
+    const bool cmyk = stored == JCS_CMYK || stored == JCS_YCCK;
+    if (!Start(state, cmyk ? JCS_CMYK : JCS_RGB, JpegScaleDivisor(fullWidth, fullHeight, request)))
+        return failed();
+    if (state.info.output_components != (cmyk ? 4 : 3)) {
+        error = "bad JPEG picture: " + std::to_string(state.info.output_components) +
+                " samples a pixel where " + (cmyk ? "4" : "3") + " were asked for";
+        return false;
+    }
+    int width = static_cast<int>(state.info.output_width);
+    int height = static_cast<int>(state.info.output_height);
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::vector<uint8_t> cmykRow(cmyk ? static_cast<std::size_t>(width) * 4 : 0);
+    if (!ReadRows(state, rgb.data(), cmyk ? cmykRow.data() : nullptr)) return failed();
+
+    picture = Picture{};
+    picture.format = PictureFormat::Jpeg;
+    if (state.cutShort) {
+        // The rows from the one being decoded on are what libjpeg made up; in the upright
+        // picture they stay the last rows only for orientations 1 and 2.
+        const long long row = static_cast<long long>(state.cutShortRow) * fullHeight / height;
+        picture.truncatedLine = orientation <= 2 ? static_cast<int>(row) : 0;
+    }
+    TurnUpright(rgb, width, height, orientation);
+    picture.width = width;
+    picture.height = height;
+    picture.fullWidth = fullWidth;
+    picture.fullHeight = fullHeight;
+    picture.pixels = std::move(rgb);
+    return true;
+}

@@ -1,0 +1,198 @@
+// NetpbmReader.cpp — libnetpbm through dlopen on the bytes as a memory stream. Its errors end the
+// process unless a jump buffer is set: each call into it is a small step with its own setjmp that
+// holds no C++ objects, and the message comes through our error function.
+#include "picture/private/NetpbmReader.h"
+
+#include <netpbm/pam.h>
+#include <netpbm/pbm.h>
+#include <netpbm/pgm.h>
+#include <netpbm/ppm.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "picture/private/PixelSteps.h"
+#include "picture/private/SharedLibrary.h"
+
+namespace {
+
+struct NetpbmLibrary {
+    SharedLibrary library;
+    decltype(&pm_setjmpbuf) setJump = nullptr;
+    decltype(&pm_setusererrormsgfn) setErrorFunction = nullptr;
+    decltype(&pm_setusermessagefn) setMessageFunction = nullptr;
+    decltype(&pnm_readpaminit) readHeader = nullptr;
+    decltype(&pnm_allocpamrow) allocateRow = nullptr;
+    decltype(&pnm_readpamrow) readRow = nullptr;
+    decltype(&pm_freerow) freeRow = nullptr;
+};
+
+// libnetpbm's last error message (its error function is given no context of ours).
+char errorMessage[512];
+
+void OnError(const char* message) {
+    std::snprintf(errorMessage, sizeof errorMessage, "%s", message);
+}
+
+void OnMessage(const char*) {}
+
+const NetpbmLibrary* OpenNetpbm(std::string& error) {
+    static NetpbmLibrary netpbm;
+    if (netpbm.freeRow != nullptr) return &netpbm;
+    const SharedLibrary& l = netpbm.library;
+    if (!OpenSharedLibrary("libnetpbm.so.11", "libnetpbm11", "netpbm", netpbm.library, error) ||
+        !BindSharedFunction(l, "pm_setjmpbuf", netpbm.setJump, error) ||
+        !BindSharedFunction(l, "pm_setusererrormsgfn", netpbm.setErrorFunction, error) ||
+        !BindSharedFunction(l, "pm_setusermessagefn", netpbm.setMessageFunction, error) ||
+        !BindSharedFunction(l, "pnm_readpaminit", netpbm.readHeader, error) ||
+        !BindSharedFunction(l, "pnm_allocpamrow", netpbm.allocateRow, error) ||
+        !BindSharedFunction(l, "pnm_readpamrow", netpbm.readRow, error))
+        return nullptr;
+    // Bound last: a library found wanting is not taken as open on the next call.
+    if (!BindSharedFunction(l, "pm_freerow", netpbm.freeRow, error)) return nullptr;
+    netpbm.setErrorFunction(OnError);
+    netpbm.setMessageFunction(OnMessage);
+    return &netpbm;
+}
+
+// The header as far as the tuple type (what PAM_STRUCT_SIZE(tuple_type) says, without its
+// member access through a null pointer).
+constexpr int HeaderSize = offsetof(struct pam, tuple_type) + sizeof(pam::tuple_type);
+
+struct Jump {
+    std::jmp_buf buffer;
+};
+
+// The steps into libnetpbm, each returning false after one of its errors.
+bool ReadHeader(const NetpbmLibrary& netpbm, std::FILE* file, struct pam& header, Jump& jump) {
+    if (setjmp(jump.buffer) != 0) return false;
+    netpbm.setJump(&jump.buffer);
+    netpbm.readHeader(file, &header, HeaderSize);
+    return true;
+}
+
+bool AllocateRow(const NetpbmLibrary& netpbm, const struct pam& header, tuple*& row, Jump& jump) {
+    if (setjmp(jump.buffer) != 0) return false;
+    netpbm.setJump(&jump.buffer);
+    row = netpbm.allocateRow(&header);
+    return true;
+}
+
+bool ReadRow(const NetpbmLibrary& netpbm, const struct pam& header, tuple* row, Jump& jump) {
+    if (setjmp(jump.buffer) != 0) return false;
+    netpbm.setJump(&jump.buffer);
+    netpbm.readRow(&header, row);
+    return true;
+}
+
+// The jump buffer unset (a later error with none would end the process) and the stream and row
+// freed, however the reading ends.
+struct NetpbmHandles {
+    const NetpbmLibrary* netpbm;
+    std::FILE* file = nullptr;
+    tuple* row = nullptr;
+    ~NetpbmHandles() {
+        netpbm->setJump(nullptr);
+        if (row != nullptr) netpbm->freeRow(row);
+        if (file != nullptr) std::fclose(file);
+    }
+};
+
+// The bytes of a raw image's rows, or 0 for a plain one (whose length cannot be told).
+unsigned long long RawImageBytes(const struct pam& header) {
+    const unsigned long long width = static_cast<unsigned>(header.width);
+    const unsigned long long height = static_cast<unsigned>(header.height);
+    if (header.format == RPBM_FORMAT) return (width + 7) / 8 * height;
+    if (header.format == RPGM_FORMAT || header.format == RPPM_FORMAT || header.format == PAM_FORMAT)
+        return width * height * header.depth * (header.maxval > 255 ? 2 : 1);
+    return 0;
+}
+
+}  // namespace
+
+bool StartsAsNetpbm(const uint8_t* data, std::size_t size) {
+    return size >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7';
+}
+
+bool ReadNetpbmPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                       Picture& picture, std::string& error) {
+    if (!StartsAsNetpbm(data, size)) {
+        error = "not a netpbm picture: the signature P1 to P7 is missing";
+        return false;
+    }
+    const NetpbmLibrary* netpbm = OpenNetpbm(error);
+    if (netpbm == nullptr) return false;
+    NetpbmHandles handles{netpbm};
+    handles.file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (handles.file == nullptr) throw std::bad_alloc();
+    auto failed = [&] {
+        error = std::string("bad netpbm picture: ") + errorMessage;
+        return false;
+    };
+
+    auto header = std::make_unique<struct pam>();
+    auto jump = std::make_unique<Jump>();
+    errorMessage[0] = '\0';
+    if (!ReadHeader(*netpbm, handles.file, *header, *jump)) return failed();
+    if (std::string limit = PictureSizeError("netpbm", header->width, header->height, request);
+        !limit.empty()) {
+        error = limit;
+        return false;
+    }
+    const unsigned depth = header->depth;
+    if (depth < 1 || depth > 4) {
+        error = "bad netpbm picture: a PAM of " + std::to_string(depth) + " planes (" +
+                header->tuple_type + ") is not a picture of grey or RGB, with or without alpha";
+        return false;
+    }
+    if (header->maxval < 1 || header->maxval > 65535) {
+        error = "bad netpbm picture: its maxval " + std::to_string(header->maxval) +
+                " is not between 1 and 65535";
+        return false;
+    }
+    // A raw image shorter than its header says is refused here: libnetpbm's own refusal, in the
+    // middle of a row, would leave that row's buffer behind.
+    const long at = std::ftell(handles.file);
+    const unsigned long long raw = RawImageBytes(*header);
+    if (raw > 0 && (at < 0 || raw > size - static_cast<std::size_t>(at))) {
+        error = "bad netpbm picture: its " + std::to_string(header->width) + " x " +
+                std::to_string(header->height) + " pixels need " + std::to_string(raw) +
+                " bytes; the file holds " + std::to_string(at < 0 ? 0 : size - at);
+        return false;
+    }
+    if (!AllocateRow(*netpbm, *header, handles.row, *jump)) return failed();
+
+    const int width = header->width;
+    const int height = header->height;
+    const unsigned long maxval = header->maxval;
+    const bool alpha = depth == 2 || depth == 4;
+    const bool colour = depth >= 3;
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    auto eight = [maxval](sample value) {
+        return static_cast<int>((std::min<sample>(value, maxval) * 255 + maxval / 2) / maxval);
+    };
+    for (int y = 0; y < height; ++y) {
+        if (!ReadRow(*netpbm, *header, handles.row, *jump)) return failed();
+        uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x, out += 3) {
+            const sample* s = handles.row[x];
+            const int a = alpha ? eight(s[depth - 1]) : 255;
+            const int r = eight(s[0]);
+            out[0] = OverWhite(r, a);
+            out[1] = colour ? OverWhite(eight(s[1]), a) : out[0];
+            out[2] = colour ? OverWhite(eight(s[2]), a) : out[0];
+        }
+    }
+
+    picture = Picture{};
+    picture.format = PictureFormat::Netpbm;
+    picture.width = picture.fullWidth = width;
+    picture.height = picture.fullHeight = height;
+    picture.pixels = std::move(rgb);
+    return true;
+}

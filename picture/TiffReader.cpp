@@ -1,0 +1,203 @@
+// TiffReader.cpp — libtiff through dlopen on a file in memory (our own read, seek and size
+// procedures), its messages caught per file by the open options' handlers, the page read through
+// TIFFReadRGBAImageOriented.
+#include "picture/private/TiffReader.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "picture/private/PixelSteps.h"
+#include "picture/private/SharedLibrary.h"
+
+namespace {
+
+// The most libtiff sets aside at once for one file (a strip or tile buffer, a tag's values).
+constexpr tmsize_t SingleAllocationLimit = tmsize_t{256} << 20;
+
+struct TiffLibrary {
+    SharedLibrary library;
+    decltype(&TIFFOpenOptionsAlloc) optionsAlloc = nullptr;
+    decltype(&TIFFOpenOptionsFree) optionsFree = nullptr;
+    decltype(&TIFFOpenOptionsSetMaxSingleMemAlloc) setAllocationLimit = nullptr;
+    decltype(&TIFFOpenOptionsSetErrorHandlerExtR) setErrorHandler = nullptr;
+    decltype(&TIFFOpenOptionsSetWarningHandlerExtR) setWarningHandler = nullptr;
+    decltype(&TIFFClientOpenExt) open = nullptr;
+    decltype(&TIFFClose) close = nullptr;
+    decltype(&TIFFGetField) getField = nullptr;
+    decltype(&TIFFRGBAImageOK) imageOk = nullptr;
+    decltype(&TIFFReadRGBAImageOriented) readRgba = nullptr;
+};
+
+const TiffLibrary* OpenTiff(std::string& error) {
+    static TiffLibrary tiff;
+    if (tiff.readRgba != nullptr) return &tiff;
+    const SharedLibrary& l = tiff.library;
+    if (!OpenSharedLibrary("libtiff.so.6", "libtiff6", "TIFF", tiff.library, error) ||
+        !BindSharedFunction(l, "TIFFOpenOptionsAlloc", tiff.optionsAlloc, error) ||
+        !BindSharedFunction(l, "TIFFOpenOptionsFree", tiff.optionsFree, error) ||
+        !BindSharedFunction(l, "TIFFOpenOptionsSetMaxSingleMemAlloc", tiff.setAllocationLimit,
+                            error) ||
+        !BindSharedFunction(l, "TIFFOpenOptionsSetErrorHandlerExtR", tiff.setErrorHandler, error) ||
+        !BindSharedFunction(l, "TIFFOpenOptionsSetWarningHandlerExtR", tiff.setWarningHandler,
+                            error) ||
+        !BindSharedFunction(l, "TIFFClientOpenExt", tiff.open, error) ||
+        !BindSharedFunction(l, "TIFFClose", tiff.close, error) ||
+        !BindSharedFunction(l, "TIFFGetField", tiff.getField, error) ||
+        !BindSharedFunction(l, "TIFFRGBAImageOK", tiff.imageOk, error))
+        return nullptr;
+    // Bound last: a library found wanting is not taken as open on the next call.
+    if (!BindSharedFunction(l, "TIFFReadRGBAImageOriented", tiff.readRgba, error)) return nullptr;
+    return &tiff;
+}
+
+// The file in memory, and libtiff's first error about it.
+struct MemoryFile {
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t at;
+    char message[512];
+};
+
+tmsize_t ReadFile(thandle_t handle, void* out, tmsize_t count) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (count < 0 || file->at > file->size) return 0;
+    const std::size_t n = std::min(static_cast<std::size_t>(count), file->size - file->at);
+    std::memcpy(out, file->data + file->at, n);
+    file->at += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t WriteFile(thandle_t, void*, tmsize_t) {
+    return 0;
+}
+
+toff_t SeekFile(thandle_t handle, toff_t offset, int whence) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    toff_t base = 0;
+    if (whence == SEEK_CUR) base = file->at;
+    if (whence == SEEK_END) base = file->size;
+    // Past the end is allowed, as for a file; reads there give nothing.
+    if (offset > ~toff_t{0} - base) return ~toff_t{0};
+    file->at = static_cast<std::size_t>(std::min<toff_t>(base + offset, ~std::size_t{0}));
+    return file->at;
+}
+
+int CloseFile(thandle_t) {
+    return 0;
+}
+
+toff_t FileSize(thandle_t handle) {
+    return static_cast<MemoryFile*>(handle)->size;
+}
+
+int NoMapping(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void NoUnmapping(thandle_t, void*, toff_t) {}
+
+// The first error is kept; warnings (unknown tags and the like) are passed over. Returning 1
+// keeps libtiff's global handlers, which print, from being called.
+int OnError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
+    auto* file = static_cast<MemoryFile*>(user);
+    if (file->message[0] == '\0')
+        std::vsnprintf(file->message, sizeof file->message, format, arguments);
+    return 1;
+}
+
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+struct TiffHandles {
+    const TiffLibrary* tiff;
+    TIFFOpenOptions* options = nullptr;
+    TIFF* file = nullptr;
+    ~TiffHandles() {
+        if (file != nullptr) tiff->close(file);
+        if (options != nullptr) tiff->optionsFree(options);
+    }
+};
+
+}  // namespace
+
+bool StartsAsTiff(const uint8_t* data, std::size_t size) {
+    if (size < 4) return false;
+    const bool little =
+        data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0;
+    const bool big =
+        data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43);
+    return little || big;
+}
+
+bool ReadTiffPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                     Picture& picture, std::string& error) {
+    if (!StartsAsTiff(data, size)) {
+        error = "not a TIFF picture: the II or MM header is missing";
+        return false;
+    }
+    const TiffLibrary* tiff = OpenTiff(error);
+    if (tiff == nullptr) return false;
+    auto file = std::make_unique<MemoryFile>();
+    *file = MemoryFile{data, size, 0, {}};
+    auto failed = [&](const char* what) {
+        error =
+            std::string("bad TIFF picture: ") + (file->message[0] != '\0' ? file->message : what);
+        return false;
+    };
+
+    TiffHandles handles{tiff};
+    handles.options = tiff->optionsAlloc();
+    if (handles.options == nullptr) throw std::bad_alloc();
+    tiff->setAllocationLimit(handles.options, SingleAllocationLimit);
+    tiff->setErrorHandler(handles.options, OnError, file.get());
+    tiff->setWarningHandler(handles.options, OnWarning, file.get());
+    // "m": no mapping, the procedures read the memory themselves.
+    handles.file = tiff->open("TIFF picture", "rm", file.get(), ReadFile, WriteFile, SeekFile,
+                              CloseFile, FileSize, NoMapping, NoUnmapping, handles.options);
+    if (handles.file == nullptr) return failed("libtiff cannot open it");
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (tiff->getField(handles.file, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+        tiff->getField(handles.file, TIFFTAG_IMAGELENGTH, &height) != 1)
+        return failed("its first page gives no width or height");
+    if (std::string limit = PictureSizeError("TIFF", width, height, request); !limit.empty()) {
+        error = limit;
+        return false;
+    }
+    char reason[1024] = {};
+    if (tiff->imageOk(handles.file, reason) != 1) {
+        error = std::string("bad TIFF picture: ") + reason;
+        return false;
+    }
+    const std::size_t pixelCount = static_cast<std::size_t>(width) * height;
+    std::vector<uint32_t> raster(pixelCount);
+    if (tiff->readRgba(handles.file, width, height, raster.data(), ORIENTATION_TOPLEFT, 1) != 1)
+        return failed("libtiff cannot read its pixels");
+
+    // libtiff gives alpha premultiplied: over white, each colour gains what alpha leaves.
+    std::vector<uint8_t> rgb(pixelCount * 3);
+    for (std::size_t k = 0; k < pixelCount; ++k) {
+        const uint32_t abgr = raster[k];
+        const int lift = 255 - static_cast<int>(TIFFGetA(abgr));
+        rgb[3 * k] = static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetR(abgr)) + lift));
+        rgb[3 * k + 1] =
+            static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetG(abgr)) + lift));
+        rgb[3 * k + 2] =
+            static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetB(abgr)) + lift));
+    }
+
+    picture = Picture{};
+    picture.format = PictureFormat::Tiff;
+    picture.width = picture.fullWidth = static_cast<int>(width);
+    picture.height = picture.fullHeight = static_cast<int>(height);
+    picture.pixels = std::move(rgb);
+    return true;
+}

@@ -1,0 +1,177 @@
+// WebpReader.cpp — libwebp's advanced decoding into our own buffer (its status says why it
+// refuses), and libwebpdemux's animation decoder for animated files, both through dlopen.
+#include "picture/private/WebpReader.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <cstring>
+#include <new>
+
+#include "picture/private/PixelSteps.h"
+#include "picture/private/SharedLibrary.h"
+
+namespace {
+
+struct WebpLibrary {
+    SharedLibrary library;
+    decltype(&WebPGetFeaturesInternal) getFeatures = nullptr;
+    decltype(&WebPInitDecoderConfigInternal) initConfig = nullptr;
+    decltype(&WebPDecode) decode = nullptr;
+    decltype(&WebPFreeDecBuffer) freeBuffer = nullptr;
+};
+
+struct WebpDemuxLibrary {
+    SharedLibrary library;
+    decltype(&WebPAnimDecoderOptionsInitInternal) initOptions = nullptr;
+    decltype(&WebPAnimDecoderNewInternal) create = nullptr;
+    decltype(&WebPAnimDecoderGetInfo) info = nullptr;
+    decltype(&WebPAnimDecoderGetNext) next = nullptr;
+    decltype(&WebPAnimDecoderDelete) destroy = nullptr;
+};
+
+const WebpLibrary* OpenWebp(std::string& error) {
+    static WebpLibrary webp;
+    if (webp.freeBuffer != nullptr) return &webp;
+    const SharedLibrary& l = webp.library;
+    if (!OpenSharedLibrary("libwebp.so.7", "libwebp7", "WebP", webp.library, error) ||
+        !BindSharedFunction(l, "WebPGetFeaturesInternal", webp.getFeatures, error) ||
+        !BindSharedFunction(l, "WebPInitDecoderConfigInternal", webp.initConfig, error) ||
+        !BindSharedFunction(l, "WebPDecode", webp.decode, error))
+        return nullptr;
+    // Bound last: a library found wanting is not taken as open on the next call.
+    if (!BindSharedFunction(l, "WebPFreeDecBuffer", webp.freeBuffer, error)) return nullptr;
+    return &webp;
+}
+
+const WebpDemuxLibrary* OpenWebpDemux(std::string& error) {
+    static WebpDemuxLibrary demux;
+    if (demux.destroy != nullptr) return &demux;
+    const SharedLibrary& l = demux.library;
+    if (!OpenSharedLibrary("libwebpdemux.so.2", "libwebpdemux2", "animated WebP", demux.library,
+                           error) ||
+        !BindSharedFunction(l, "WebPAnimDecoderOptionsInitInternal", demux.initOptions, error) ||
+        !BindSharedFunction(l, "WebPAnimDecoderNewInternal", demux.create, error) ||
+        !BindSharedFunction(l, "WebPAnimDecoderGetInfo", demux.info, error) ||
+        !BindSharedFunction(l, "WebPAnimDecoderGetNext", demux.next, error))
+        return nullptr;
+    if (!BindSharedFunction(l, "WebPAnimDecoderDelete", demux.destroy, error)) return nullptr;
+    return &demux;
+}
+
+const char* StatusText(VP8StatusCode status) {
+    switch (status) {
+        case VP8_STATUS_OUT_OF_MEMORY:
+            return "out of memory";
+        case VP8_STATUS_INVALID_PARAM:
+            return "invalid parameter";
+        case VP8_STATUS_BITSTREAM_ERROR:
+            return "bitstream error";
+        case VP8_STATUS_UNSUPPORTED_FEATURE:
+            return "unsupported feature";
+        case VP8_STATUS_SUSPENDED:
+            return "decoding suspended";
+        case VP8_STATUS_USER_ABORT:
+            return "decoding aborted";
+        case VP8_STATUS_NOT_ENOUGH_DATA:
+            return "the file is cut short";
+        default:
+            return "unknown status";
+    }
+}
+
+struct AnimationDecoder {
+    const WebpDemuxLibrary* demux;
+    WebPAnimDecoder* decoder = nullptr;
+    ~AnimationDecoder() {
+        if (decoder != nullptr) demux->destroy(decoder);
+    }
+};
+
+// The first frame of an animation, composed on its width x height canvas, as RGBA into `rgba`.
+bool FirstFrame(const uint8_t* data, std::size_t size, int width, int height,
+                std::vector<uint8_t>& rgba, std::string& error) {
+    const WebpDemuxLibrary* demux = OpenWebpDemux(error);
+    if (demux == nullptr) return false;
+    WebPAnimDecoderOptions options;
+    if (!demux->initOptions(&options, WEBP_DEMUX_ABI_VERSION)) {
+        error = "libwebpdemux.so.2 is of another version than the one built for";
+        return false;
+    }
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    const WebPData whole{data, size};
+    AnimationDecoder animation{demux};
+    animation.decoder = demux->create(&whole, &options, WEBP_DEMUX_ABI_VERSION);
+    WebPAnimInfo info{};
+    uint8_t* frame = nullptr;
+    int timestamp = 0;
+    if (animation.decoder == nullptr || !demux->info(animation.decoder, &info) ||
+        info.canvas_width != static_cast<uint32_t>(width) ||
+        info.canvas_height != static_cast<uint32_t>(height) ||
+        !demux->next(animation.decoder, &frame, &timestamp)) {
+        error = "bad WebP picture: libwebpdemux cannot decode its first frame";
+        return false;
+    }
+    std::memcpy(rgba.data(), frame, rgba.size());
+    return true;
+}
+
+}  // namespace
+
+bool StartsAsWebp(const uint8_t* data, std::size_t size) {
+    return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
+}
+
+bool ReadWebpPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                     Picture& picture, std::string& error) {
+    if (!StartsAsWebp(data, size)) {
+        error = "not a WebP picture: the RIFF WEBP header is missing";
+        return false;
+    }
+    const WebpLibrary* webp = OpenWebp(error);
+    if (webp == nullptr) return false;
+    WebPDecoderConfig config;
+    if (!webp->initConfig(&config, WEBP_DECODER_ABI_VERSION)) {
+        error = "libwebp.so.7 is of another version than the one built for";
+        return false;
+    }
+    VP8StatusCode status = webp->getFeatures(data, size, &config.input, WEBP_DECODER_ABI_VERSION);
+    if (status != VP8_STATUS_OK) {
+        error = std::string("bad WebP picture: ") + StatusText(status);
+        return false;
+    }
+    // An animation's features give its canvas.
+    const int width = config.input.width;
+    const int height = config.input.height;
+    if (std::string limit = PictureSizeError("WebP", width, height, request); !limit.empty()) {
+        error = limit;
+        return false;
+    }
+    const std::size_t pixelCount = static_cast<std::size_t>(width) * height;
+    std::vector<uint8_t> rgba(pixelCount * 4);
+    if (config.input.has_animation) {
+        if (!FirstFrame(data, size, width, height, rgba, error)) return false;
+    } else {
+        config.output.colorspace = MODE_RGBA;
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = rgba.data();
+        config.output.u.RGBA.stride = width * 4;
+        config.output.u.RGBA.size = rgba.size();
+        config.options.use_threads = 0;
+        status = webp->decode(data, size, &config);
+        webp->freeBuffer(&config.output);
+        if (status != VP8_STATUS_OK) {
+            error = std::string("bad WebP picture: ") + StatusText(status);
+            return false;
+        }
+    }
+    RgbaOverWhite(rgba, pixelCount);
+
+    picture = Picture{};
+    picture.format = PictureFormat::Webp;
+    picture.width = picture.fullWidth = width;
+    picture.height = picture.fullHeight = height;
+    picture.pixels = std::move(rgba);
+    return true;
+}

@@ -1,0 +1,24 @@
+// JpegReader.h — JPEG pictures through libjpeg-turbo: baseline and progressive, grey, YCbCr, CMYK
+// and YCCK (as RGB), upright by their EXIF orientation (read through libexif), and decoded at 1/2,
+// 1/4 or 1/8 scale when the request's fit box allows it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "picture/Picture.h"
+
+// True when the bytes begin with a JPEG start-of-image marker.
+bool StartsAsJpeg(const uint8_t* data, std::size_t size);
+
+// Reads the JPEG file in `data` into `picture` as RGB, upright, at the smallest scale that stays
+// at or above the request's fit box; fullWidth and fullHeight are the upright size at full scale.
+// A file cut short gives true with `truncatedLine` set. False with `error` naming libjpeg's (or
+// libexif's) reason or the size limit passed.
+bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                     Picture& picture, std::string& error);
+
+// The decoder's scale divisor (1, 2, 4 or 8) for a width x height upright picture fitted to the
+// request's box: the largest whose picture is still at least as large as the fitted one.
+int JpegScaleDivisor(int width, int height, const PictureRequest& request);

@@ -1,0 +1,28 @@
+// SharedLibrary.cpp — dlopen and dlsym with messages a user can act on.
+#include "picture/private/SharedLibrary.h"
+
+#include <dlfcn.h>
+
+bool OpenSharedLibrary(const char* soname, const char* package, const char* format,
+                       SharedLibrary& library, std::string& error) {
+    if (library.handle != nullptr) return true;
+    // RTLD_NOW: a library too old for one of its functions is found here, not mid-picture.
+    library.handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (library.handle == nullptr) {
+        const char* reason = dlerror();
+        error = std::string("cannot read ") + format + " pictures: " + soname +
+                " is missing (install the Debian package " + package + ")";
+        if (reason != nullptr) error += std::string(": ") + reason;
+        return false;
+    }
+    library.soname = soname;
+    return true;
+}
+
+void* FindSharedSymbol(const SharedLibrary& library, const char* name, std::string& error) {
+    dlerror();
+    void* address = library.handle != nullptr ? dlsym(library.handle, name) : nullptr;
+    if (address == nullptr)
+        error = std::string(library.soname) + " has no " + name + " (a newer version is needed)";
+    return address;
+}

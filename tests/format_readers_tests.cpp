@@ -1,0 +1,426 @@
+// format_readers_tests.cpp — the JPEG, HEIC/AVIF, GIF, WebP, TIFF, BMP and netpbm readers: each
+// fixture of other tools read as their own decoders or netpbm read it, the size limit, refusals
+// naming the format and the library's reason, EXIF orientations, JPEG's reduced scales, BMP's
+// run-length codes, and libnetpbm's errors caught.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "picture/private/BmpReader.h"
+#include "picture/private/GifReader.h"
+#include "picture/private/HeifReader.h"
+#include "picture/private/JpegReader.h"
+#include "picture/private/NetpbmReader.h"
+#include "picture/private/PixelSteps.h"
+#include "picture/private/SharedLibrary.h"
+#include "picture/private/TiffReader.h"
+#include "picture/private/WebpReader.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Every reader keeps one contract, so one table holds them all.
+using Reader = bool (*)(const uint8_t*, std::size_t, const PictureRequest&, Picture&, std::string&);
+
+struct Format {
+    const char* name;    // as the reader's messages give it
+    const char* sample;  // a fixture of the format
+    Reader read;
+};
+
+const Format Formats[] = {
+    {"JPEG", "cjpeg-baseline-33x17.jpg", ReadJpegPicture},
+    {"HEIC", "heif-enc-33x17.heic", ReadHeifPicture},
+    {"AVIF", "imagemagick-37x23.avif", ReadHeifPicture},
+    {"GIF", "imagemagick-33x17.gif", ReadGifPicture},
+    {"WebP", "cwebp-lossy-33x17.webp", ReadWebpPicture},
+    {"TIFF", "imagemagick-lzw-33x17.tif", ReadTiffPicture},
+    {"BMP", "imagemagick-24-33x17.bmp", ReadBmpPicture},
+    {"netpbm", "netpbm-raw16-37x23.pgm", ReadNetpbmPicture},
+};
+
+std::string Fixture(const std::string& name) {
+    return ReadHostFile(std::string(PICGROB_SOURCE_DIR) + "/tests/fixtures/formats/" + name);
+}
+
+const uint8_t* Bytes(const std::string& file) {
+    return reinterpret_cast<const uint8_t*>(file.data());
+}
+
+// The RGB bytes of a binary PPM of maxval 255 (as the fixtures' readings are written).
+std::vector<uint8_t> PpmPixels(const std::string& file, int& width, int& height) {
+    int maxval = 0;
+    int consumed = 0;
+    EXPECT_EQ(std::sscanf(file.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed), 3);
+    EXPECT_EQ(maxval, 255);
+    return std::vector<uint8_t>(file.begin() + consumed + 1, file.end());
+}
+
+TEST(FormatReaders, ReadWhatOtherToolsWriteAsTheirOwnDecodersDo) {
+    struct Case {
+        const char* name;
+        Reader read;
+        PictureFormat format;
+        int tolerance = 0;  // the largest difference of a sample from the reference reading
+        int fitWidth = 0;
+        int fitHeight = 0;
+        int fullWidth = 0;  // the upright full size, when the reading is smaller
+        int fullHeight = 0;
+    };
+    // Every reading is the same to the sample but for 5-bit samples, which netpbm scales to 8
+    // bits by rounding and stb_image by repeating their top bits.
+    const Case cases[] = {
+        {"cjpeg-baseline-33x17.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"cjpeg-progressive-37x23.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"cjpeg-grey-33x17.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"graphicsmagick-444-37x23.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"ffmpeg-420-33x17.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"imagemagick-cmyk-33x17.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"imagemagick-cmyk-progressive-37x23.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"exiftool-orientation3-33x17.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"exiftool-orientation5-17x33.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"exiftool-orientation6-17x33.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"exiftool-orientation8-17x33.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"cjpeg-scaled-half-131x67.jpg", ReadJpegPicture, PictureFormat::Jpeg, 0, 60, 30, 131, 67},
+        {"cjpeg-scaled-eighth-131x67.jpg", ReadJpegPicture, PictureFormat::Jpeg, 0, 16, 8, 131, 67},
+        {"heif-enc-33x17.heic", ReadHeifPicture, PictureFormat::Heif},
+        {"imagemagick-37x23.heic", ReadHeifPicture, PictureFormat::Heif},
+        {"heif-enc-alpha-33x17.avif", ReadHeifPicture, PictureFormat::Avif},
+        {"imagemagick-37x23.avif", ReadHeifPicture, PictureFormat::Avif},
+        {"imagemagick-33x17.gif", ReadGifPicture, PictureFormat::Gif},
+        {"graphicsmagick-interlaced-37x23.gif", ReadGifPicture, PictureFormat::Gif},
+        {"netpbm-33x17.gif", ReadGifPicture, PictureFormat::Gif},
+        {"ffmpeg-37x23.gif", ReadGifPicture, PictureFormat::Gif},
+        {"imagemagick-animated-33x17.gif", ReadGifPicture, PictureFormat::Gif},
+        {"imagemagick-transparent-33x17.gif", ReadGifPicture, PictureFormat::Gif},
+        {"cwebp-lossy-33x17.webp", ReadWebpPicture, PictureFormat::Webp},
+        {"cwebp-lossless-alpha-33x17.webp", ReadWebpPicture, PictureFormat::Webp},
+        {"cwebp-lossy-alpha-33x17.webp", ReadWebpPicture, PictureFormat::Webp},
+        {"imagemagick-37x23.webp", ReadWebpPicture, PictureFormat::Webp},
+        {"ffmpeg-37x23.webp", ReadWebpPicture, PictureFormat::Webp},
+        {"gif2webp-animated-33x17.webp", ReadWebpPicture, PictureFormat::Webp},
+        {"img2webp-animated-37x23.webp", ReadWebpPicture, PictureFormat::Webp},
+        {"imagemagick-lzw-33x17.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"imagemagick-fax4-37x23.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"tiffcp-fax3-37x23.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"graphicsmagick-palette-33x17.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"imagemagick-grey16-37x23.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"netpbm-33x17.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"tiffcp-tiled-zip-33x17.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"ffmpeg-37x23.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"imagemagick-two-pages-33x17.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"imagemagick-alpha-33x17.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"imagemagick-24-33x17.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"netpbm-24-37x23.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"netpbm-1bit-33x17.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"netpbm-4bit-37x23.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"netpbm-8bit-33x17.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"netpbm-os2-33x17.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"ffmpeg-16bit-37x23.bmp", ReadBmpPicture, PictureFormat::Bmp, 1},
+        {"ffmpeg-8bit-33x17.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"graphicsmagick-37x23.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"imagemagick-rle8-33x17.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"graphicsmagick-rle8-37x23.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"imagemagick-alpha-33x17.bmp", ReadBmpPicture, PictureFormat::Bmp},
+        {"netpbm-plain-33x17.pbm", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"netpbm-raw-37x23.pbm", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"netpbm-plain-33x17.pgm", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"netpbm-raw16-37x23.pgm", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"netpbm-plain-33x17.ppm", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"netpbm-plain10-37x23.ppm", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"imagemagick-raw-33x17.pgm", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"imagemagick-plain-37x23.ppm", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"graphicsmagick-raw16-33x17.ppm", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"ffmpeg-37x23.pgm", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"ffmpeg-37x23.pam", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"imagemagick-alpha-33x17.pam", ReadNetpbmPicture, PictureFormat::Netpbm},
+        {"ffmpeg-alpha-33x17.pam", ReadNetpbmPicture, PictureFormat::Netpbm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Fixture(c.name);
+        int width = 0;
+        int height = 0;
+        const std::vector<uint8_t> expected =
+            PpmPixels(Fixture(std::string(c.name) + ".pnm"), width, height);
+        ASSERT_EQ(expected.size(), 3u * width * height);
+        PictureRequest request;
+        request.fitWidth = c.fitWidth;
+        request.fitHeight = c.fitHeight;
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(c.read(Bytes(file), file.size(), request, picture, error)) << error;
+        EXPECT_EQ(picture.format, c.format);
+        EXPECT_FALSE(picture.indexed);
+        EXPECT_EQ(picture.truncatedLine, -1);
+        ASSERT_EQ(picture.width, width);
+        ASSERT_EQ(picture.height, height);
+        EXPECT_EQ(picture.fullWidth, c.fullWidth > 0 ? c.fullWidth : width);
+        EXPECT_EQ(picture.fullHeight, c.fullHeight > 0 ? c.fullHeight : height);
+        ASSERT_EQ(picture.pixels.size(), expected.size());
+        int worst = 0;
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            worst = std::max(worst, std::abs(picture.pixels[k] - expected[k]));
+        EXPECT_LE(worst, c.tolerance);
+    }
+}
+
+TEST(FormatReaders, EachRefusesOtherFormatsEmptyAndCutShortFilesNamingItsFormat) {
+    for (const Format& format : Formats) {
+        SCOPED_TRACE(format.name);
+        Picture picture;
+        std::string error;
+        for (const Format& other : Formats) {
+            if (other.read == format.read) continue;
+            const std::string file = Fixture(other.sample);
+            EXPECT_FALSE(format.read(Bytes(file), file.size(), {}, picture, error)) << other.name;
+            EXPECT_NE(error.find(format.name), std::string::npos) << error;
+        }
+        EXPECT_FALSE(format.read(nullptr, 0, {}, picture, error));
+        EXPECT_NE(error.find(format.name), std::string::npos) << error;
+
+        // Cut in its pixel data: a refusal with the library's reason (a JPEG's missing rows are
+        // marked instead, and libjpeg fills them).
+        const std::string file = Fixture(format.sample);
+        const std::size_t cut = file.size() * 3 / 4;
+        error.clear();
+        const bool read = format.read(Bytes(file), cut, {}, picture, error);
+        if (format.read == ReadJpegPicture) {
+            ASSERT_TRUE(read) << error;
+            EXPECT_GE(picture.truncatedLine, 0);
+            EXPECT_LT(picture.truncatedLine, picture.fullHeight);
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_NE(error.find("bad " + std::string(format.name) + " picture: "),
+                      std::string::npos)
+                << error;
+        }
+    }
+}
+
+TEST(FormatReaders, EachKeepsTheSizeLimitBeforeDecoding) {
+    for (const Format& format : Formats) {
+        SCOPED_TRACE(format.name);
+        const std::string file = Fixture(format.sample);
+        PictureRequest request;
+        request.pixelLimit = 500;  // below every sample's pixels
+        Picture picture;
+        std::string error;
+        EXPECT_FALSE(format.read(Bytes(file), file.size(), request, picture, error));
+        EXPECT_NE(error.find(std::string("the ") + format.name + " picture is "), std::string::npos)
+            << error;
+        EXPECT_NE(error.find("at most 500 are read"), std::string::npos) << error;
+    }
+    const PictureRequest whole;
+    EXPECT_EQ(PictureSizeError("GIF", PictureSideLimit, 4096, whole), "");
+    EXPECT_NE(PictureSizeError("GIF", PictureSideLimit + 1, 1, whole).find("a side"),
+              std::string::npos);
+    EXPECT_NE(PictureSizeError("GIF", PictureSideLimit, 4097, whole).find("are read"),
+              std::string::npos);
+    EXPECT_NE(PictureSizeError("GIF", 0, 5, whole).find("empty"), std::string::npos);
+}
+
+TEST(FormatReaders, AMissingLibraryNamesItsDebianPackage) {
+    SharedLibrary library;
+    std::string error;
+    EXPECT_FALSE(
+        OpenSharedLibrary("libpicgrob-absent.so.9", "libpicgrob-absent9", "TEST", library, error));
+    EXPECT_NE(error.find("cannot read TEST pictures"), std::string::npos) << error;
+    EXPECT_NE(error.find("install the Debian package libpicgrob-absent9"), std::string::npos)
+        << error;
+}
+
+// Rows of a 3 x 2 picture whose pixels are told by their red sample.
+std::vector<uint8_t> Labelled(const std::vector<int>& labels) {
+    std::vector<uint8_t> rgb;
+    for (int label : labels) rgb.insert(rgb.end(), {static_cast<uint8_t>(label), 0, 0});
+    return rgb;
+}
+
+TEST(FormatReaders, EachOrientationTurnsThePictureUpright) {
+    // Stored:  1 2 3
+    //          4 5 6
+    struct Case {
+        int orientation;
+        int width;
+        std::vector<int> upright;
+    };
+    const Case cases[] = {
+        {1, 3, {1, 2, 3, 4, 5, 6}}, {2, 3, {3, 2, 1, 6, 5, 4}}, {3, 3, {6, 5, 4, 3, 2, 1}},
+        {4, 3, {4, 5, 6, 1, 2, 3}}, {5, 2, {1, 4, 2, 5, 3, 6}}, {6, 2, {4, 1, 5, 2, 6, 3}},
+        {7, 2, {6, 3, 5, 2, 4, 1}}, {8, 2, {3, 6, 2, 5, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        std::vector<uint8_t> rgb = Labelled({1, 2, 3, 4, 5, 6});
+        int width = 3;
+        int height = 2;
+        TurnUpright(rgb, width, height, c.orientation);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, 6 / c.width);
+        EXPECT_EQ(rgb, Labelled(c.upright));
+    }
+}
+
+TEST(FormatReaders, JpegScaleIsTheSmallestAtOrAboveTheFittedPicture) {
+    struct Case {
+        int width, height, fitWidth, fitHeight, divisor;
+    };
+    const Case cases[] = {
+        {4000, 3000, 131, 64, 8},  // fitted 85 x 64: 500 x 375 at 1/8
+        {4000, 3000, 0, 0, 1},     // no fit asked
+        {400, 300, 131, 64, 4},    // fitted 85 x 64: 100 x 75 at 1/4
+        {200, 100, 131, 64, 1},    // fitted 128 x 64: 1/2 would give 100 x 50
+        {262, 128, 131, 64, 2},    // exactly twice the box
+        {261, 127, 131, 64, 1},    // fitted 131 x 63.7: 1/2 gives 130.5 across
+        {3000, 4000, 131, 64, 8},  // upright portrait: fitted 48 x 64
+    };
+    for (const Case& c : cases) {
+        PictureRequest request;
+        request.fitWidth = c.fitWidth;
+        request.fitHeight = c.fitHeight;
+        EXPECT_EQ(JpegScaleDivisor(c.width, c.height, request), c.divisor)
+            << c.width << " x " << c.height << " in " << c.fitWidth << " x " << c.fitHeight;
+    }
+}
+
+TEST(FormatReaders, JpegOrientationAndScaleTogetherKeepTheUprightFullSize) {
+    // A 33 x 17 picture turned a quarter (EXIF 6) fitted to 8 x 16 decodes at 1/2: 9 x 17 upright.
+    const std::string file = Fixture("exiftool-orientation6-17x33.jpg");
+    PictureRequest request;
+    request.fitWidth = 8;
+    request.fitHeight = 16;
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(ReadJpegPicture(Bytes(file), file.size(), request, picture, error)) << error;
+    EXPECT_EQ(picture.width, 9);
+    EXPECT_EQ(picture.height, 17);
+    EXPECT_EQ(picture.fullWidth, 17);
+    EXPECT_EQ(picture.fullHeight, 33);
+}
+
+TEST(FormatReaders, JpegRefusalsGiveLibjpegsReason) {
+    Picture picture;
+    std::string error;
+    const std::vector<uint8_t> noFrame = {0xFF, 0xD8, 0xFF, 0xD9};
+    EXPECT_FALSE(ReadJpegPicture(noFrame.data(), noFrame.size(), {}, picture, error));
+    EXPECT_EQ(error, "bad JPEG picture: JPEG datastream contains no image");
+}
+
+// A BMP of 8 or 4 bits a pixel and compression 1 (RLE8) or 2 (RLE4), palette entry k grey k * 16.
+std::vector<uint8_t> RunLengthBmp(int bits, int width, int height, std::vector<uint8_t> codes) {
+    const int colours = 1 << bits;
+    const uint32_t offset = 14 + 40 + 4 * colours;
+    std::vector<uint8_t> file(offset, 0);
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) file[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    file[26] = 1;
+    file[28] = static_cast<uint8_t>(bits);
+    put32(30, bits == 8 ? 1 : 2);
+    put32(46, static_cast<uint32_t>(colours));
+    for (int k = 0; k < colours; ++k)
+        for (int c = 0; c < 3; ++c) file[54 + 4 * k + c] = static_cast<uint8_t>(k * 16);
+    file.insert(file.end(), codes.begin(), codes.end());
+    return file;
+}
+
+// The grey of each pixel as its palette number (grey / 16), rows top first.
+std::vector<int> PaletteNumbers(const Picture& picture) {
+    std::vector<int> numbers;
+    for (std::size_t k = 0; k < picture.pixels.size(); k += 3)
+        numbers.push_back(picture.pixels[k] / 16);
+    return numbers;
+}
+
+TEST(FormatReaders, BmpRunLengthCodesAsStored) {
+    struct Case {
+        const char* name;
+        int bits;
+        int width;
+        int height;
+        std::vector<uint8_t> codes;  // the bottom row first
+        std::vector<int> pixels;     // the top row first
+    };
+    const Case cases[] = {
+        {"RLE8 runs and ends of rows",
+         8,
+         4,
+         2,
+         {4, 3, 0, 0, 2, 1, 2, 9, 0, 1},
+         {1, 1, 9, 9, 3, 3, 3, 3}},
+        {"RLE8 literal bytes padded to a word",
+         8,
+         3,
+         2,
+         {0, 3, 5, 6, 7, 0, 0, 0, 3, 2, 0, 1},
+         {2, 2, 2, 5, 6, 7}},
+        {"RLE8 a move right and up, skipped pixels colour 0",
+         8,
+         3,
+         2,
+         {1, 4, 0, 2, 1, 1, 1, 8, 0, 1},
+         {0, 0, 8, 4, 0, 0}},
+        {"RLE4 alternating nibbles", 4, 5, 1, {5, 0x12, 0, 1}, {1, 2, 1, 2, 1}},
+        {"RLE4 literal nibbles padded to a word", 4, 3, 1, {0, 3, 0xAB, 0xC0, 0, 1}, {10, 11, 12}},
+        {"runs past the row's end are dropped", 8, 2, 1, {5, 7, 0, 1}, {7, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file = RunLengthBmp(c.bits, c.width, c.height, c.codes);
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(ReadBmpPicture(file.data(), file.size(), {}, picture, error)) << error;
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        EXPECT_EQ(PaletteNumbers(picture), c.pixels);
+    }
+    // Codes that run out before the top row.
+    const std::vector<uint8_t> cut = RunLengthBmp(8, 2, 3, {2, 1, 0, 0});
+    Picture picture;
+    std::string error;
+    EXPECT_FALSE(ReadBmpPicture(cut.data(), cut.size(), {}, picture, error));
+    EXPECT_EQ(error, "bad BMP picture: its run-length data ends in row 1 (rows 0..2 from the top)");
+}
+
+TEST(FormatReaders, NetpbmErrorsAreCaughtWithLibnetpbmsReason) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* reason;  // a part of the message
+    };
+    const Case cases[] = {
+        {"junk in a plain row", "P2\n3 1\n255\n1 2 x\n", "bad netpbm picture: "},
+        {"a plain sample past maxval", "P2\n2 1\n15\n3 16\n", "bad netpbm picture: "},
+        {"raw rows cut short", "P5\n4 4\n255\n" + std::string(7, 'a'), "need 16 bytes"},
+        {"no width", "P6\n", "bad netpbm picture: "},
+        {"too many planes", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\nabcde",
+         "5 planes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        std::string error;
+        EXPECT_FALSE(ReadNetpbmPicture(Bytes(c.file), c.file.size(), {}, picture, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_GT(error.size(), std::string("bad netpbm picture: ").size()) << error;
+    }
+    // The library reads again after its errors, and the first image of a stream is the one.
+    const std::string two = "P2\n2 1\n4\n0 4\nP2\n1 1\n4\n2\n";
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(ReadNetpbmPicture(Bytes(two), two.size(), {}, picture, error)) << error;
+    EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255}));
+}
+
+}  // namespace
