@@ -91,6 +91,8 @@ TEST(FormatReaders, ReadWhatOtherToolsWriteAsTheirOwnDecodersDo) {
         {"imagemagick-37x23.heic", ReadHeifPicture, PictureFormat::Heif},
         {"heif-enc-alpha-33x17.avif", ReadHeifPicture, PictureFormat::Avif},
         {"imagemagick-37x23.avif", ReadHeifPicture, PictureFormat::Avif},
+        {"heif-enc-rotated-17x33.heic", ReadHeifPicture, PictureFormat::Heif},
+        {"imagemagick-rotated-23x37.avif", ReadHeifPicture, PictureFormat::Avif},
         {"imagemagick-33x17.gif", ReadGifPicture, PictureFormat::Gif},
         {"graphicsmagick-interlaced-37x23.gif", ReadGifPicture, PictureFormat::Gif},
         {"netpbm-33x17.gif", ReadGifPicture, PictureFormat::Gif},
