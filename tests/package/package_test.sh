@@ -40,6 +40,7 @@ expected=(
     usr/share/picgrob/sample.pcx usr/share/picgrob/photo.png
     usr/share/applications/picgrob.desktop usr/share/metainfo/io.github.picgrob.metainfo.xml
     usr/share/doc/picgrob/copyright usr/share/doc/picgrob/changelog.gz
+    usr/share/bash-completion/completions/pcx2grob usr/share/zsh/vendor-completions/_pcx2grob
 )
 for size in 16 24 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/picgrob.png")

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# make-completions.sh PCX2GROB BASH_OUT ZSH_OUT — writes pcx2grob's bash and zsh completion from
+# the converter's own option table, as `PCX2GROB --list-options` gives it (one line an option:
+# NAME, SHORT, KIND, VALUE separated by tabs), so that completion knows every option, value and
+# choice the converter takes. A kind it does not know stops the build rather than complete it
+# wrongly.
+set -euo pipefail
+
+converter=${1:?usage: make-completions.sh PCX2GROB BASH_OUT ZSH_OUT}
+bashOut=${2:?usage: make-completions.sh PCX2GROB BASH_OUT ZSH_OUT}
+zshOut=${3:?usage: make-completions.sh PCX2GROB BASH_OUT ZSH_OUT}
+
+# The endings of the pictures and GROB files pcx2grob reads. It tells a file's kind by its
+# content; the endings only choose what Tab offers.
+pictureEndings=(pcx png jpg jpeg jpe heic heif avif gif webp tif tiff bmp pbm pgm ppm pnm pam hp grob)
+
+list=$("$converter" --list-options)
+[ -n "$list" ] || {
+    echo "make-completions.sh: $converter --list-options gave nothing" >&2
+    exit 1
+}
+
+names=()          # every name Tab offers after a dash
+bashValues=()     # bash: case branches for options whose value is the next word or after =
+bashOptional=()   # bash: case branches for options whose value comes only after =
+zshSpecs=()       # zsh: one _arguments spec an option
+
+# A value's completion in both shells: sets bashAction and zshAction from KIND and VALUE.
+ValueActions() {
+    local kind=$1 value=$2
+    case $kind in
+        number | numbers)
+            bashAction="return"
+            zshAction=": "
+            ;;
+        choice | optional-choice)
+            bashAction="mapfile -t COMPREPLY < <(compgen -W '$value' -- \"\$cur\"); return"
+            zshAction=":($value)"
+            ;;
+        port | device)
+            bashAction="_pcx2grob_ports; return"
+            zshAction=":_pcx2grob_ports"
+            ;;
+        file)
+            if [ "$value" = PORT ]; then
+                ValueActions port "$value"
+                return
+            fi
+            local ending=
+            case $value in *.*) ending=${value##*.} ;; esac
+            bashAction="_filedir${ending:+ $ending}; return"
+            zshAction=":_files${ending:+ -g \"*.(#i)$ending(-.)\"}"
+            ;;
+        folder)
+            bashAction="_filedir -d; return"
+            zshAction=":_files -/"
+            ;;
+        *)
+            echo "make-completions.sh: the option table has a kind '$kind' completion does not know" >&2
+            exit 1
+            ;;
+    esac
+}
+
+while IFS=$'\t' read -r name short kind value; do
+    [ -n "$name" ] || continue
+    names+=("$name")
+    [ "$short" = - ] || names+=("$short")
+    patterns=$name
+    [ "$short" = - ] || patterns="$short | $name"
+    message=$value
+    case $kind in choice | optional-choice) message=${name#--} ;; esac
+    case $kind in
+        none)
+            if [ "$short" = - ]; then
+                zshSpecs+=("'$name'")
+            else
+                zshSpecs+=("'($short $name)'{$short,$name}")
+            fi
+            ;;
+        optional-choice)
+            ValueActions "$kind" "$value"
+            bashOptional+=("            $patterns) $bashAction ;;")
+            zshSpecs+=("'$name=-::$message$zshAction'")
+            ;;
+        *)
+            ValueActions "$kind" "$value"
+            bashValues+=("        $patterns) $bashAction ;;")
+            if [ "$short" = - ]; then
+                zshSpecs+=("'$name=:$message$zshAction'")
+            else
+                zshSpecs+=("'($short $name)'{$short,$name=}':$message$zshAction'")
+            fi
+            ;;
+    esac
+done <<<"$list"
+
+endingsBash=$(IFS='|' && echo "${pictureEndings[*]}")
+{
+    echo "# bash completion for pcx2grob, made at build time from \`pcx2grob --list-options\` by"
+    echo "# packaging/make-completions.sh: change the converter's option table, not this file."
+    echo
+    echo "# The serial ports for --send: /dev/tty*, else any file (a pseudo-terminal's name)."
+    echo "_pcx2grob_ports() {"
+    echo "    local ports=(/dev/tty*)"
+    echo "    mapfile -t COMPREPLY < <(compgen -W \"\${ports[*]}\" -- \"\$cur\")"
+    echo "    [ \${#COMPREPLY[@]} -gt 0 ] || _filedir"
+    echo "}"
+    echo
+    echo "_pcx2grob() {"
+    echo "    local cur prev words cword split"
+    echo "    _init_completion -s || return"
+    echo
+    echo "    case \$prev in"
+    printf '%s\n' "${bashValues[@]}"
+    echo "    esac"
+    echo "    if [[ \$split == true ]]; then"
+    echo "        case \$prev in"
+    printf '%s\n' "${bashOptional[@]}"
+    echo "        esac"
+    echo "        return"
+    echo "    fi"
+    echo
+    echo "    local i"
+    echo "    for ((i = 1; i < cword; i++)); do"
+    echo "        if [[ \${words[i]} == -- ]]; then"
+    echo "            _filedir '@($endingsBash)'"
+    echo "            return"
+    echo "        fi"
+    echo "    done"
+    echo "    if [[ \$cur == -* ]]; then"
+    echo "        mapfile -t COMPREPLY < <(compgen -W '${names[*]}' -- \"\$cur\")"
+    echo "        return"
+    echo "    fi"
+    echo "    _filedir '@($endingsBash)'"
+    echo "} &&"
+    echo "    complete -F _pcx2grob pcx2grob"
+} >"$bashOut"
+
+{
+    echo "#compdef pcx2grob"
+    echo "# zsh completion for pcx2grob, made at build time from \`pcx2grob --list-options\` by"
+    echo "# packaging/make-completions.sh: change the converter's option table, not this file."
+    echo
+    echo "# The serial ports for --send: /dev/tty*."
+    echo "_pcx2grob_ports() {"
+    echo "    local -a ports"
+    echo "    ports=(/dev/tty*(N))"
+    echo "    _wanted ports expl 'serial port' compadd -a ports"
+    echo "}"
+    echo
+    echo "_arguments -s -S \\"
+    for spec in "${zshSpecs[@]}"; do echo "    $spec \\"; done
+    echo "    '*:picture:_files -g \"*.(#i)($endingsBash)(-.)\"'"
+} >"$zshOut"
