@@ -6,6 +6,7 @@
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -175,6 +176,10 @@ bool StartsAsJpeg(const uint8_t* data, std::size_t size) {
 
 int JpegScaleDivisor(int width, int height, const PictureRequest& request) {
     if (request.fitWidth <= 0 || request.fitHeight <= 0) return 1;
+    if (request.areaWidth > 0 && request.areaHeight > 0) {
+        width = std::min(width, request.areaWidth);
+        height = std::min(height, request.areaHeight);
+    }
     // The fitted picture is the full one times min(fitWidth / width, fitHeight / height); a
     // divisor d keeps each side at or above it while d times that factor is at most 1.
     for (const int divisor : {8, 4, 2}) {

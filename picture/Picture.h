@@ -23,6 +23,10 @@ struct PictureRequest {
     // can decode at a reduced scale (JPEG's 1/2, 1/4, 1/8) may do so, never below the box.
     int fitWidth = 0;
     int fitHeight = 0;
+    // When both are above 0, only an area of this size (in the upright picture's full-size
+    // pixels) is fitted to the box, and the reduced scale is chosen for it.
+    int areaWidth = 0;
+    int areaHeight = 0;
     // The most pixels the caller will hold: PicturePixelLimit, or fewer for a caller that holds
     // less (a fuzz target); a larger picture is refused before it is decoded.
     long long pixelLimit = PicturePixelLimit;

@@ -270,21 +270,25 @@ TEST(FormatReaders, EachOrientationTurnsThePictureUpright) {
 
 TEST(FormatReaders, JpegScaleIsTheSmallestAtOrAboveTheFittedPicture) {
     struct Case {
-        int width, height, fitWidth, fitHeight, divisor;
+        int width, height, fitWidth, fitHeight, divisor, areaWidth = 0, areaHeight = 0;
     };
     const Case cases[] = {
-        {4000, 3000, 131, 64, 8},  // fitted 85 x 64: 500 x 375 at 1/8
-        {4000, 3000, 0, 0, 1},     // no fit asked
-        {400, 300, 131, 64, 4},    // fitted 85 x 64: 100 x 75 at 1/4
-        {200, 100, 131, 64, 1},    // fitted 128 x 64: 1/2 would give 100 x 50
-        {262, 128, 131, 64, 2},    // exactly twice the box
-        {261, 127, 131, 64, 1},    // fitted 131 x 63.7: 1/2 gives 130.5 across
-        {3000, 4000, 131, 64, 8},  // upright portrait: fitted 48 x 64
+        {4000, 3000, 131, 64, 8},              // fitted 85 x 64: 500 x 375 at 1/8
+        {4000, 3000, 0, 0, 1},                 // no fit asked
+        {400, 300, 131, 64, 4},                // fitted 85 x 64: 100 x 75 at 1/4
+        {200, 100, 131, 64, 1},                // fitted 128 x 64: 1/2 would give 100 x 50
+        {262, 128, 131, 64, 2},                // exactly twice the box
+        {261, 127, 131, 64, 1},                // fitted 131 x 63.7: 1/2 gives 130.5 across
+        {3000, 4000, 131, 64, 8},              // upright portrait: fitted 48 x 64
+        {4000, 3000, 131, 64, 4, 500, 300},    // only a 500 x 300 area is fitted: 107 x 64
+        {4000, 3000, 131, 64, 8, 9000, 9000},  // an area past the picture: the picture
     };
     for (const Case& c : cases) {
         PictureRequest request;
         request.fitWidth = c.fitWidth;
         request.fitHeight = c.fitHeight;
+        request.areaWidth = c.areaWidth;
+        request.areaHeight = c.areaHeight;
         EXPECT_EQ(JpegScaleDivisor(c.width, c.height, request), c.divisor)
             << c.width << " x " << c.height << " in " << c.fitWidth << " x " << c.fitHeight;
     }

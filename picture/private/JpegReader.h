@@ -19,6 +19,7 @@ bool StartsAsJpeg(const uint8_t* data, std::size_t size);
 bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
                      Picture& picture, std::string& error);
 
-// The decoder's scale divisor (1, 2, 4 or 8) for a width x height upright picture fitted to the
-// request's box: the largest whose picture is still at least as large as the fitted one.
+// The decoder's scale divisor (1, 2, 4 or 8) for a width x height upright picture (or the
+// request's area of it) fitted to the request's box: the largest whose picture is still at least
+// as large as the fitted one.
 int JpegScaleDivisor(int width, int height, const PictureRequest& request);
