@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/pcx2grob/GrobBinary.h"
+#include "grob/GrobBinary.h"
+#include "grob/GrobText.h"
 #include "tools/pcx2grob/Preview.h"
 
 namespace {
 
-// The object as the ASCII form writes it, with the calculator's header line.
-std::string AsGrobText(const GrobObject& object) {
+// The object as the ASCII form writes it, with the calculator's header line, made here pixel by
+// pixel (not by the writer under test).
+std::string AsGrobText(const Grob& object) {
     static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text = "%%HP: T(3)A(D)F(.);\r\nGROB " + std::to_string(object.width) + " " +
                        std::to_string(object.height) + " ";
@@ -23,23 +25,18 @@ std::string AsGrobText(const GrobObject& object) {
             int digit = 0;
             for (int k = 0; k < 4; ++k) {
                 const int x = 4 * group + k;
-                if (x < object.width && object.set[static_cast<size_t>(y) * object.width + x])
-                    digit |= 1 << k;
+                if (x < object.width && object.Pixel(x, y)) digit |= 1 << k;
             }
             text.push_back(Digits[digit]);
         }
     return text;
 }
 
-bool Same(const GrobObject& a, const GrobObject& b) {
-    return a.width == b.width && a.height == b.height && a.set == b.set;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    GrobObject object;
+    Grob object;
     std::string error;
     if (!ParseGrobFile(bytes, object, error)) {
         if (error.empty()) std::abort();  // every refusal says why
@@ -48,16 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (object.width < 1 || object.width > GrobSideLimit || object.height < 1 ||
         object.height > GrobSideLimit)
         std::abort();
-    if (object.set.size() != static_cast<size_t>(object.width) * object.height) std::abort();
-    for (uint8_t bit : object.set)
-        if (bit > 1) std::abort();
+    const std::size_t rowBytes = GrobRowBytes(object.width);
+    if (object.bits.size() != rowBytes * object.height) std::abort();
+    // The padding bits past the width are clear.
+    if (object.width % 8 != 0)
+        for (int y = 0; y < object.height; ++y)
+            if (object.Row(y)[rowBytes - 1] >> (object.width % 8) != 0) std::abort();
 
-    GrobObject again;
-    if (!ParseGrobText(AsGrobText(object), again, error) || !Same(object, again)) std::abort();
+    const std::string text = AsGrobText(object);
+    if (GrobText(object) != text) std::abort();
+    Grob again;
+    if (!ParseGrobText(text, again, error) || !(object == again)) std::abort();
     const std::vector<uint8_t> binary = EncodeBinaryGrob(object);
-    GrobObject fromBinary;
+    Grob fromBinary;
     const std::string_view binaryBytes(reinterpret_cast<const char*>(binary.data()), binary.size());
-    if (!ParseGrobFile(binaryBytes, fromBinary, error) || !Same(object, fromBinary)) std::abort();
+    if (!ParseGrobFile(binaryBytes, fromBinary, error) || !(object == fromBinary)) std::abort();
 
     // The preview of a small object, in both readings.
     if (static_cast<long>(object.width) * object.height <= 64 * 64) {

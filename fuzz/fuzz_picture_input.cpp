@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/pcx2grob/GrobBinary.h"
+#include "grob/GrobBinary.h"
 #include "tools/pcx2grob/PictureInput.h"
 
 namespace {
@@ -54,20 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    GrobObject object;
+    Grob object;
     error.clear();
     if (ParseGrobFile(text, object, error)) {
         Check(object.width >= 1 && object.width <= GrobSideLimit);
         Check(object.height >= 1 && object.height <= GrobSideLimit);
-        Check(object.set.size() == static_cast<std::size_t>(object.width) * object.height);
+        Check(object.bits.size() == GrobRowBytes(object.width) * object.height);
         if (StartsAsBinaryGrob(text)) {
             // Padding bits are not kept, so only objects written by us come back byte for byte.
             const std::vector<uint8_t> again = EncodeBinaryGrob(object);
-            GrobObject reread;
+            Grob reread;
             Check(ParseBinaryGrob(
                 std::string_view(reinterpret_cast<const char*>(again.data()), again.size()), reread,
                 error));
-            Check(reread.set == object.set);
+            Check(reread == object);
         }
     } else {
         Check(!error.empty());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "grob/Grob.h"
 #include "main/BuildTexts.h"
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"

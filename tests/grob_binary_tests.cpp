@@ -1,16 +1,11 @@
-// grob_binary_tests.cpp — the binary transfer form: the writer's pixels through both forms, read
-// back here by hand from the documented layout; a hand-checked object; the reader's refusals.
+// grob_binary_tests.cpp — the binary transfer form: an object of colours through both forms, read
+// back here by hand from the documented layout; hand-checked objects; the reader's refusals.
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "main/GrobWriter.h"
-#include "main/ProgramState.h"
-#include "platform/Batch.h"
-#include "tests/support/ConverterRun.h"
-#include "tests/support/ProgramRun.h"
-#include "tests/support/TempDir.h"
-#include "tools/pcx2grob/GrobBinary.h"
+#include "grob/GrobBinary.h"
+#include "grob/GrobText.h"
 
 namespace {
 
@@ -42,6 +37,14 @@ HandDecoded DecodeByHand(const std::vector<uint8_t>& file) {
     return decoded;
 }
 
+// A width x height object with every pixel set.
+Grob AllSet(int width, int height) {
+    Grob grob = Grob::Clear(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) grob.SetPixel(x, y, true);
+    return grob;
+}
+
 int DigitValue(char digit) {
     return digit <= '9' ? digit - '0' : digit - 'A' + 10;
 }
@@ -58,30 +61,22 @@ TEST(GrobBinary, CarriesTheWritersPixelsAndDigits) {
     for (const SizeCase& size : cases) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
                      (size.grey ? " grey" : " mono"));
-        TempDir dir;
-        ResetMachine();
-        ResetProgramState();
-        Pc.disk.hostFileNames = true;
-        StartGraphicsScreen();
-        std::vector<int> colours(static_cast<std::size_t>(size.width) * size.height);
-        for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < size.width; ++x) {
-                // Mostly colours 0, 1, 2, 15, so both bitmaps have set and clear pixels.
-                const int colour = random() % 4 == 0 ? static_cast<int>(random() % 16)
-                                                     : static_cast<int>(random() % 3);
-                colours[static_cast<std::size_t>(y) * size.width + x] = colour;
-                WriteScreenPixel(20 + x, 30 + y, static_cast<uint8_t>(colour));
-            }
-        CurrentSelection = {20, 30, static_cast<int16_t>(20 + size.width - 1),
-                            static_cast<int16_t>(30 + size.height - 1)};
-        FourGreyMode = size.grey;
-        GrobFileName = dir.path() + "/OUT.HP";
-        WriteGrobFile();
-        const std::string text = ReadHostFile(GrobFileName);
+        std::vector<uint8_t> colours(static_cast<std::size_t>(size.width) * size.height);
+        // Mostly colours 0, 1, 2, 15, so both bitmaps have set and clear pixels.
+        for (uint8_t& colour : colours)
+            colour = static_cast<uint8_t>(random() % 4 == 0 ? random() % 16 : random() % 3);
+        const GrobColourRows rows = [&](int row, uint8_t* out) {
+            std::copy_n(colours.begin() + static_cast<std::ptrdiff_t>(row) * size.width, size.width,
+                        out);
+        };
+        const Grob grob = GrobOfColours(size.width, size.height, size.grey, rows);
+        // The text as the window program streams it, row by row from the colours.
+        std::string text;
+        WriteGrobText(size.width, size.height, size.grey, rows,
+                      [&text](std::string_view piece) { text += piece; });
+        EXPECT_EQ(text, GrobText(grob));
 
-        std::vector<uint8_t> binary;
-        std::string error;
-        ASSERT_TRUE(GrobTextToBinary(text, binary, error)) << error;
+        const std::vector<uint8_t> binary = EncodeBinaryGrob(grob);
         const HandDecoded decoded = DecodeByHand(binary);
         const int bitmaps = size.grey ? 2 : 1;
         const int rowNibbles = 2 * ((size.width + 7) / 8);
@@ -113,29 +108,29 @@ TEST(GrobBinary, CarriesTheWritersPixelsAndDigits) {
                         << "bitmap " << bitmap << " pixel " << x << "," << y;
                 }
 
-        // The preview's reader gives the same object from either form.
-        GrobObject fromText;
-        GrobObject fromBinary;
+        // Either form reads back as the object.
+        std::string error;
+        Grob fromText;
+        Grob fromBinary;
         ASSERT_TRUE(ParseGrobFile(text, fromText, error)) << error;
         const std::string_view bytes(reinterpret_cast<const char*>(binary.data()), binary.size());
         ASSERT_TRUE(ParseGrobFile(bytes, fromBinary, error)) << error;
-        EXPECT_EQ(fromBinary.width, fromText.width);
-        EXPECT_EQ(fromBinary.height, fromText.height);
-        EXPECT_EQ(fromBinary.set, fromText.set);
+        EXPECT_EQ(fromText, grob);
+        EXPECT_EQ(fromBinary, grob);
     }
 }
 
 TEST(GrobBinary, WritesTheHandCheckedObjects) {
     // 5 x 2, every pixel set: ASCII "GROB 5 2 F1F1". Nibbles E1B20, length 19 = 00013 as 31000,
     // height 20000, width 50000, then F1F1: paired low nibble first.
-    GrobObject small{5, 2, std::vector<uint8_t>(10, 1)};
+    const Grob small = AllSet(5, 2);
     const std::vector<uint8_t> expected = {'H',  'P',  'H',  'P',  '4',  '8',  '-',
                                            'E',  0x1E, 0x2B, 0x30, 0x01, 0x00, 0x02,
                                            0x00, 0x50, 0x00, 0x00, 0x1F, 0x1F};
     EXPECT_EQ(EncodeBinaryGrob(small), expected);
 
     // The blank screen-sized object of the documentation: E1B20 F8800 04000 38000, 2176 zeros.
-    GrobObject screen{131, 64, std::vector<uint8_t>(131 * 64, 0)};
+    const Grob screen = Grob::Clear(131, 64);
     const std::vector<uint8_t> blank = EncodeBinaryGrob(screen);
     ASSERT_EQ(blank.size(), 8u + 10u + 2176u / 2u);
     EXPECT_EQ(std::vector<uint8_t>(blank.begin() + 8, blank.begin() + 18),
@@ -147,8 +142,7 @@ std::string AsText(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(GrobBinary, RefusesWhatIsNotOneWholeGrob) {
-    const std::string good =
-        AsText(EncodeBinaryGrob(GrobObject{5, 2, std::vector<uint8_t>(10, 1)}));
+    const std::string good = AsText(EncodeBinaryGrob(AllSet(5, 2)));
     auto changed = [&](std::size_t at, char value) {
         std::string bytes = good;
         bytes[at] = value;
@@ -171,42 +165,23 @@ TEST(GrobBinary, RefusesWhatIsNotOneWholeGrob) {
     };
     for (const BadCase& bad : cases) {
         SCOPED_TRACE(bad.name);
-        GrobObject object;
+        Grob grob;
         std::string error;
-        EXPECT_FALSE(ParseBinaryGrob(bad.bytes, object, error));
+        EXPECT_FALSE(ParseBinaryGrob(bad.bytes, grob, error));
         EXPECT_NE(error.find(bad.reason), std::string::npos) << error;
     }
-    GrobObject object;
+    Grob grob;
     std::string error;
-    EXPECT_TRUE(ParseBinaryGrob(good, object, error)) << error;
-    EXPECT_EQ(object.set, std::vector<uint8_t>(10, 1));
+    EXPECT_TRUE(ParseBinaryGrob(good, grob, error)) << error;
+    EXPECT_EQ(grob, AllSet(5, 2));
+
+    // Set bits in the padding of a row are read as nothing: the object is the same.
+    std::string padded = good;
+    padded[18] = static_cast<char>(0xFF);
+    padded[19] = static_cast<char>(0xFF);
+    EXPECT_TRUE(ParseBinaryGrob(padded, grob, error)) << error;
+    EXPECT_EQ(grob, AllSet(5, 2));
+    EXPECT_EQ(AsText(EncodeBinaryGrob(grob)), good);
 }
 
 }  // namespace
-
-TEST(GrobBinary, PreviewReadsBinaryObjectsAsItReadsText) {
-    TempDir dir;
-    const std::string text = "%%HP: T(3)A(D)F(.);\r\nGROB 7 4 15A32706";
-    std::vector<uint8_t> binary;
-    std::string error;
-    ASSERT_TRUE(GrobTextToBinary(text, binary, error)) << error;
-    const std::string textFile = dir.File("A.HP", text);
-    const std::string binaryFile = dir.File("B.HP", binary);
-    for (const bool grey : {false, true}) {
-        std::vector<std::string> fromText = {"--preview", dir.path() + "/a.png", textFile};
-        std::vector<std::string> fromBinary = {"--preview", dir.path() + "/b.png", binaryFile};
-        if (grey) {
-            fromText.push_back("--grey");
-            fromBinary.push_back("--grey");
-        }
-        ASSERT_EQ(RunConverter(fromText).code, 0);
-        const ConverterOutcome outcome = RunConverter(fromBinary);
-        ASSERT_EQ(outcome.code, 0) << outcome.err;
-        EXPECT_EQ(ReadHostFile(dir.path() + "/b.png"), ReadHostFile(dir.path() + "/a.png"));
-    }
-    binary.pop_back();
-    const std::string cut = dir.File("C.HP", binary);
-    const ConverterOutcome outcome = RunConverter({"--preview", dir.path() + "/c.png", cut});
-    EXPECT_EQ(outcome.code, 1);
-    EXPECT_NE(outcome.err.find("cut short"), std::string::npos) << outcome.err;
-}

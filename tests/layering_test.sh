@@ -45,6 +45,12 @@ while IFS= read -r hit; do
 done < <(grep -rn --include='*.cpp' --include='*.h' -E '#include *"(main|picture|mouse|tools|platform/frontend)/' \
     platform 2>/dev/null | grep -v '^platform/frontend/')
 
+# The GROB room is plain host code: it includes only its own headers.
+while IFS= read -r hit; do
+    report "$hit: grob/ includes only grob/ headers"
+done < <(grep -rn --include='*.cpp' --include='*.h' -E '#include *"' grob 2>/dev/null |
+    grep -v -E '#include *"grob/')
+
 if [ "$failures" -ne 0 ]; then
     echo "layering: $failures forbidden include(s)"
     exit 1

@@ -2,28 +2,30 @@
 // pictures told by content, fitting to the screen, error diffusion, and many pictures a run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <random>
 
+#include "grob/GrobBinary.h"
+#include "grob/GrobText.h"
 #include "tests/support/ConverterRun.h"
 #include "tests/support/PcxLayouts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
 #include "tests/support/TestPng.h"
 #include "tools/pcx2grob/Dither.h"
-#include "tools/pcx2grob/GrobBinary.h"
 
 namespace {
 
 // The object in a written GROB file, either form, as rows of '#' (set) and '.' (clear).
 std::vector<std::string> Rows(const std::string& file) {
-    GrobObject object;
+    Grob grob;
     std::string error;
-    EXPECT_TRUE(ParseGrobFile(file, object, error)) << error;
+    EXPECT_TRUE(ParseGrobFile(file, grob, error)) << error;
     std::vector<std::string> rows;
-    for (int y = 0; y < object.height; ++y) {
+    for (int y = 0; y < grob.height; ++y) {
         std::string row;
-        for (int x = 0; x < object.width; ++x)
-            row += object.set[static_cast<std::size_t>(y) * object.width + x] != 0 ? '#' : '.';
+        for (int x = 0; x < grob.width; ++x) row += grob.Pixel(x, y) ? '#' : '.';
         rows.push_back(row);
     }
     return rows;
@@ -82,13 +84,51 @@ TEST_F(Pcx2GrobBatch, BinaryHoldsTheAsciiObject) {
         Run(binary);
         const std::string text = ReadHostFile(dir.path() + "/A.HP");
         const std::string written = ReadHostFile(dir.path() + "/B.HP");
-        std::vector<uint8_t> expected;
+        Grob grob;
         std::string error;
-        ASSERT_TRUE(GrobTextToBinary(text, expected, error)) << error;
+        ASSERT_TRUE(ParseGrobText(text, grob, error)) << error;
+        const std::vector<uint8_t> expected = EncodeBinaryGrob(grob);
         EXPECT_EQ(written, std::string(expected.begin(), expected.end()));
         EXPECT_EQ(written.substr(0, 8), "HPHP48-E");
         EXPECT_LT(written.size(), text.size() * 55 / 100);  // about half the ASCII form
         EXPECT_EQ(Rows(written), Rows(text));
+    }
+}
+
+TEST_F(Pcx2GrobBatch, ObjectsPastTheReadersSidesAreWrittenOnlyAsText) {
+    const std::string out = dir.path() + "/BIG.HP";
+    struct SideCase {
+        std::vector<std::string> options;
+        int code;
+        std::string start;     // of the file written
+        std::size_t rows = 0;  // of the binary object written
+    };
+    const SideCase cases[] = {
+        {{"--area", "0,0,4097,1"}, 0, "%%HP: T(3)A(D)F(.);\r\nGROB 4097 1 "},
+        {{"--area", "0,0,4097,1", "--binary"}, 1, ""},
+        {{"--area", "0,0,4096,1", "--binary"}, 0, std::string("HPHP48-E\x1E\x2B", 10), 1},
+        {{"--area", "0,0,1,2049", "--grey", "--binary"}, 1, ""},  // two bitmaps: 4098 rows
+        {{"--area", "0,0,1,2048", "--grey", "--binary"}, 0, "HPHP48-E", 4096},
+        {{"--area", "0,0,1,4097", "--preview", dir.path() + "/big.png"}, 1, ""},
+    };
+    for (const SideCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::remove(out.c_str());
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", out, picturePath});
+        const ConverterOutcome outcome = RunConverter(args);
+        EXPECT_EQ(outcome.code, c.code) << outcome.err;
+        if (c.code == 0) {
+            EXPECT_EQ(outcome.err, "");
+            EXPECT_EQ(ReadHostFile(out).substr(0, c.start.size()), c.start);
+            if (c.rows != 0) {
+                EXPECT_EQ(Rows(ReadHostFile(out)).size(), c.rows);
+            }
+        } else {
+            EXPECT_NE(outcome.err.find("take at most 4096 on a side"), std::string::npos)
+                << outcome.err;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "grob/GrobBinary.h"
+#include "grob/GrobText.h"
 #include "tests/support/ConverterRun.h"
 #include "tests/support/PngPixels.h"
 #include "tests/support/TempDir.h"
@@ -199,7 +201,7 @@ TEST(Pcx2GrobPreview, MalformedGrobTextIsRefusedSayingWhatIsWrong) {
     for (const BadCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         // The reader names the fault ...
-        GrobObject object;
+        Grob object;
         std::string error;
         std::vector<uint8_t> rgb;
         int width = 0;
@@ -254,19 +256,45 @@ TEST(Pcx2GrobPreview, OptionsThatDoNotFitAreUsageErrors) {
 }
 
 TEST(Pcx2GrobPreview, TooLargeAPreviewIsRefusedBeforeItIsMade) {
-    GrobObject object;
-    object.width = 4096;
-    object.height = 4096;
-    object.set.assign(4096u * 4096u, 0);
+    const Grob grob = Grob::Clear(4096, 4096);
     std::vector<uint8_t> rgb;
     int width = 0;
     int height = 0;
     std::string error;
-    EXPECT_FALSE(RenderGrobPreview(object, false, 2, rgb, width, height, error));
+    EXPECT_FALSE(RenderGrobPreview(grob, false, 2, rgb, width, height, error));
     EXPECT_NE(error.find("smaller --scale"), std::string::npos) << error;
     EXPECT_TRUE(rgb.empty());
-    EXPECT_TRUE(RenderGrobPreview(object, true, 1, rgb, width, height, error)) << error;
+    EXPECT_TRUE(RenderGrobPreview(grob, true, 1, rgb, width, height, error)) << error;
     EXPECT_EQ(height, 2048);
+}
+
+TEST(Pcx2GrobPreview, PreviewReadsBinaryObjectsAsItReadsText) {
+    TempDir dir;
+    const std::string text = "%%HP: T(3)A(D)F(.);\r\nGROB 7 4 15A32706";
+    Grob grob;
+    std::string error;
+    ASSERT_TRUE(ParseGrobText(text, grob, error)) << error;
+    const std::vector<uint8_t> binary = EncodeBinaryGrob(grob);
+    const std::string textFile = dir.File("A.HP", text);
+    const std::string binaryFile = dir.File("B.HP", binary);
+    for (const bool grey : {false, true}) {
+        std::vector<std::string> fromText = {"--preview", dir.path() + "/a.png", textFile};
+        std::vector<std::string> fromBinary = {"--preview", dir.path() + "/b.png", binaryFile};
+        if (grey) {
+            fromText.push_back("--grey");
+            fromBinary.push_back("--grey");
+        }
+        ASSERT_EQ(RunConverter(fromText).code, 0);
+        const ConverterOutcome outcome = RunConverter(fromBinary);
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_EQ(ReadHostFile(dir.path() + "/b.png"), ReadHostFile(dir.path() + "/a.png"));
+    }
+    std::vector<uint8_t> cutShort = binary;
+    cutShort.pop_back();
+    const std::string cut = dir.File("C.HP", cutShort);
+    const ConverterOutcome outcome = RunConverter({"--preview", dir.path() + "/c.png", cut});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("cut short"), std::string::npos) << outcome.err;
 }
 
 }  // namespace

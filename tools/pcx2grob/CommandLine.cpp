@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/GrobWriter.h"
+#include "grob/Grob.h"
 #include "picture/Picture.h"
 #include "tools/pcx2grob/Options.h"
 

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "grob/Grob.h"
 #include "picture/PcxPicture.h"
-#include "tools/pcx2grob/GrobBinary.h"
 #include "tools/pcx2grob/PictureInput.h"
 
 namespace {
@@ -156,7 +156,7 @@ bool ReadInputFile(const std::string& path, InputFile& input, std::string& reaso
     if (good) {
         const std::string_view start(reinterpret_cast<const char*>(input.bytes.data()),
                                      input.bytes.size());
-        input.grob = StartsAsGrobText(start) || StartsAsBinaryGrob(start);
+        input.grob = StartsAsGrob(start);
         if (input.grob) {
             good = ended || ReadInto(handle, input.bytes, GrobFileLimit + 1, ended, error);
             if (good && input.bytes.size() > GrobFileLimit) {

@@ -1,6 +1,6 @@
 // Pcx2Grob.cpp — the batch converter: reads PCX or PNG pictures of any layout and size and writes
-// an area of each with the program's own GROB writer, no window. The steps for each picture: read
-// it, choose the area, (fit it to the screen,) tone, bits, write in the ASCII or binary form.
+// an area of each as an HP 48 GROB, no window. The steps for each picture: read it, choose the
+// area, (fit it to the screen,) tone, the object, written in the ASCII or binary form.
 #include "tools/pcx2grob/Pcx2Grob.h"
 
 #include <malloc.h>
@@ -17,13 +17,14 @@
 #include <string_view>
 #include <vector>
 
-#include "main/GrobWriter.h"
+#include "grob/Grob.h"
+#include "grob/GrobBinary.h"
+#include "grob/GrobText.h"
 #include "picture/PcxPicture.h"
 #include "platform/Batch.h"
 #include "platform/ScreenServices.h"
 #include "tools/pcx2grob/ConverterFiles.h"
 #include "tools/pcx2grob/Fit.h"
-#include "tools/pcx2grob/GrobBinary.h"
 #include "tools/pcx2grob/Options.h"
 #include "tools/pcx2grob/PhotoTone.h"
 #include "tools/pcx2grob/PictureInput.h"
@@ -74,37 +75,31 @@ std::optional<ToneSettings> ChooseTone(const Options& options, const std::string
     return tone;
 }
 
-std::string GrobTextStart() {
-    return std::string(GrobHeaderLine) + "\r\nGROB ";
+// The object of the area: its colours by the tone rule.
+Grob AreaGrob(const PictureTone& tone, const Area& area, bool grey) {
+    return GrobOfColours(area.width, area.height, grey, [&](int row, uint8_t* colours) {
+        ToneRow(tone, area.left, area.top, area.width, row, colours);
+    });
 }
 
-// The GROB text of the area: the header line, "GROB " and the fields.
-std::string GrobText(const PictureTone& tone, const Area& area, bool grey) {
-    std::string text = GrobTextStart();
-    WriteGrobFields(
-        area.width, area.height, grey,
-        [&](int row, uint8_t* colours) {
-            ToneRow(tone, area.left, area.top, area.width, row, colours);
-        },
-        [&text](std::string_view piece) { text += piece; });
-    return text;
-}
-
-// The GROB text of the area through the photo path: the area as a grey picture, fitted when
-// asked, then its levels (diffused when asked) as the writer's colours.
-std::string PhotoGrobText(const PictureTone& tone, const Area& area, const Options& options) {
+// The object of the area through the photo path: the area as a grey picture, fitted when asked,
+// then its levels (diffused when asked) as the object's colours.
+Grob PhotoGrob(const PictureTone& tone, const Area& area, const Options& options) {
     GreyImage image = AreaGreyImage(tone, area.left, area.top, area.width, area.height);
     if (options.fit) image = FitGreyImage(image, *options.fit);
     const std::vector<uint8_t> levels = GreyLevels(image, tone.settings, options.dither);
-    std::string text = GrobTextStart();
-    WriteGrobFields(
-        image.width, image.height, options.grey,
-        [&](int row, uint8_t* colours) {
-            const uint8_t* level = levels.data() + static_cast<std::size_t>(row) * image.width;
-            for (int i = 0; i < image.width; ++i) colours[i] = ColourOfLevel[level[i]];
-        },
-        [&text](std::string_view piece) { text += piece; });
-    return text;
+    return GrobOfColours(image.width, image.height, options.grey, [&](int row, uint8_t* colours) {
+        const uint8_t* level = levels.data() + static_cast<std::size_t>(row) * image.width;
+        for (int i = 0; i < image.width; ++i) colours[i] = ColourOfLevel[level[i]];
+    });
+}
+
+// The binary form and the preview take the objects the GROB readers take; the ASCII form any.
+std::string OverReaderLimit(const std::string& name, const Grob& grob) {
+    if (grob.width <= GrobSideLimit && grob.height <= GrobSideLimit) return "";
+    return "cannot convert " + name + ": its object is " + std::to_string(grob.width) + " x " +
+           std::to_string(grob.height) + " pixels; the binary form and the preview take at most " +
+           std::to_string(GrobSideLimit) + " on a side";
 }
 
 // One picture's outcome: 0 written, 1 failed, 2 refused for its options; what to say.
@@ -151,12 +146,14 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     const bool photoPath = options.fit || options.dither == DitherMethod::FloydSteinberg ||
                            options.dither == DitherMethod::Atkinson;
     const PictureTone pictureTone = PrepareTone(*tone, picture);
-    const std::string text = photoPath ? PhotoGrobText(pictureTone, area, options)
-                                       : GrobText(pictureTone, area, options.grey);
+    const Grob grob = photoPath ? PhotoGrob(pictureTone, area, options)
+                                : AreaGrob(pictureTone, area, options.grey);
+    const std::string overLimit = OverReaderLimit(name, grob);
     std::string error;
     PreviewImage preview;
     if (options.preview) {
-        if (!RenderTextPreview(text, options.grey, options.scale, preview, error))
+        if (!overLimit.empty()) return Failed(1, overLimit);
+        if (!RenderObjectPreview(grob, options.grey, options.scale, preview, error))
             return Failed(1, error);
         if (!CheckOutputFile(*options.preview, inputs, reason))
             return Failed(1, "cannot write the preview " + *options.preview + ": " + reason);
@@ -166,11 +163,12 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     if (!options.noOutput) {
         if (!CheckOutputFile(output, inputs, reason))
             return Failed(1, "cannot write " + shownOutput + ": " + reason);
-        written = text;
         if (options.binary) {
-            std::vector<uint8_t> binary;
-            if (!GrobTextToBinary(text, binary, error)) return Failed(1, error);
+            if (!overLimit.empty()) return Failed(1, overLimit);
+            const std::vector<uint8_t> binary = EncodeBinaryGrob(grob);
             written.assign(binary.begin(), binary.end());
+        } else {
+            written = GrobText(grob);
         }
     }
     if (!options.noOutput && !WriteOutputFile(output, written, inputs, reason))

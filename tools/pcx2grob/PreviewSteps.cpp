@@ -1,24 +1,21 @@
-// PreviewSteps.cpp — the converter's previews: rendered in memory from a GROB text or file, and
+// PreviewSteps.cpp — the converter's previews: rendered in memory from the object or a GROB file,
 // encoded as PNG in memory and written through a temporary file beside the named one.
 #include "tools/pcx2grob/PreviewSteps.h"
 
 #include "platform/screen/PngWriter.h"
 #include "tools/pcx2grob/ConverterFiles.h"
-#include "tools/pcx2grob/GrobBinary.h"
 #include "tools/pcx2grob/Preview.h"
 
-bool RenderTextPreview(std::string_view grobText, bool grey, int scale, PreviewImage& image,
-                       std::string& error) {
-    GrobObject object;
-    return ParseGrobText(grobText, object, error) &&
-           RenderGrobPreview(object, grey, scale, image.rgb, image.width, image.height, error);
+bool RenderObjectPreview(const Grob& grob, bool grey, int scale, PreviewImage& image,
+                         std::string& error) {
+    return RenderGrobPreview(grob, grey, scale, image.rgb, image.width, image.height, error);
 }
 
 bool RenderFilePreview(const std::string& name, std::string_view bytes, bool grey, int scale,
                        PreviewImage& image, std::string& error) {
-    GrobObject object;
-    if (!ParseGrobFile(bytes, object, error) ||
-        !RenderGrobPreview(object, grey, scale, image.rgb, image.width, image.height, error)) {
+    Grob grob;
+    if (!ParseGrobFile(bytes, grob, error) ||
+        !RenderGrobPreview(grob, grey, scale, image.rgb, image.width, image.height, error)) {
         error = name + ": " + error;
         return false;
     }

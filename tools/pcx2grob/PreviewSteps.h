@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grob/Grob.h"
 #include "hostfs/Replace.h"
 
 // A preview picture: width x height rows of red, green, blue.
@@ -16,9 +17,9 @@ struct PreviewImage {
     int height = 0;
 };
 
-// The preview of a GROB text (the converter's own output); false with `error`.
-bool RenderTextPreview(std::string_view grobText, bool grey, int scale, PreviewImage& image,
-                       std::string& error);
+// The preview of the object about to be written; false with `error`.
+bool RenderObjectPreview(const Grob& grob, bool grey, int scale, PreviewImage& image,
+                         std::string& error);
 
 // The preview of the GROB file `name` whose bytes are given (ASCII or binary form); false with
 // `error` naming the file and what is wrong with it.

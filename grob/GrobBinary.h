@@ -1,13 +1,13 @@
 // GrobBinary.h — the HP 48's binary transfer form of a GROB (Kermit's binary mode): written from
-// a GROB's pixels, and read back for the preview.
+// the object, and read.
 //
 // The file: the 8 bytes "HPHP48-" and a version letter, then the object as the calculator
 // stores it, two nibbles a byte, the first nibble in the low half: the prolog 02B1E, the length
 // in nibbles from the length field to the object's end (15 + the data's nibbles), the height and
 // the width, each of these four a 5-nibble number written low nibble first; then the rows, top
 // first, 2 * ceil(width / 8) nibbles each, in the order of the ASCII form's digits (the leftmost
-// pixel of each four the lowest bit of its nibble). A four-grey object is one GROB of double
-// height, as in the ASCII form.
+// pixel of each four the lowest bit of its nibble): the object's own bytes. A four-grey object is
+// one GROB of double height, as in the ASCII form.
 #pragma once
 
 #include <cstdint>
@@ -15,26 +15,19 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/pcx2grob/Preview.h"
+#include "grob/Grob.h"
 
 constexpr std::string_view BinaryGrobHeader = "HPHP48-";
 constexpr char BinaryGrobVersion = 'E';  // the letter written; any capital is read
 constexpr uint32_t GrobProlog = 0x02B1E;
 
 // The binary transfer file of the object (width and height 1..GrobSideLimit).
-std::vector<uint8_t> EncodeBinaryGrob(const GrobObject& object);
+std::vector<uint8_t> EncodeBinaryGrob(const Grob& grob);
 
 // True when the bytes begin as a binary transfer file does ("HPHP48-").
 bool StartsAsBinaryGrob(std::string_view bytes);
 
-// Reads a binary transfer file holding one GROB into `object`; false with `error` naming what is
-// wrong (header, prolog, sizes, a length that disagrees with them, short or trailing data).
-bool ParseBinaryGrob(std::string_view bytes, GrobObject& object, std::string& error);
-
-// Reads a GROB in either form, told by its first bytes; false with `error` as the form's reader
-// gives it.
-bool ParseGrobFile(std::string_view bytes, GrobObject& object, std::string& error);
-
-// The binary transfer file of the object in an ASCII GROB text; false with `error` when the text
-// is not one.
-bool GrobTextToBinary(std::string_view text, std::vector<uint8_t>& binary, std::string& error);
+// Reads a binary transfer file holding one GROB into `grob`; false with `error` naming what is
+// wrong (header, prolog, sizes, a length that disagrees with them, short or trailing data). The
+// data's bits past the width are not kept.
+bool ParseBinaryGrob(std::string_view bytes, Grob& grob, std::string& error);

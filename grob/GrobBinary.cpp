@@ -6,8 +6,9 @@
 // F + # of data nibbles", height, width, each field "written backwards (this is how the CPU reads
 // memory)", rows "an integral number of bytes", "the leftmost pixel in a group of four is the
 // least-significant bit of the stored nibble" (W. C. Wickes, "HP 48SX GROB Format", grobs.txt).
-#include "tools/pcx2grob/GrobBinary.h"
+#include "grob/GrobBinary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -53,28 +54,18 @@ std::string Hex5(uint32_t value) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeBinaryGrob(const GrobObject& object) {
-    const std::size_t rowNibbles = 2 * static_cast<std::size_t>((object.width + 7) / 8);
-    const std::size_t dataNibbles = rowNibbles * static_cast<std::size_t>(object.height);
+std::vector<uint8_t> EncodeBinaryGrob(const Grob& grob) {
+    const std::size_t dataNibbles = 2 * grob.bits.size();
     std::vector<uint8_t> bytes(BinaryGrobHeader.begin(), BinaryGrobHeader.end());
     bytes.push_back(static_cast<uint8_t>(BinaryGrobVersion));
-    bytes.reserve(bytes.size() + (HeadNibbles + dataNibbles) / 2);
+    bytes.reserve(bytes.size() + HeadNibbles / 2 + grob.bits.size());
     NibbleWriter out{bytes};
     out.PutField(GrobProlog);
     out.PutField(static_cast<uint32_t>(3 * FieldNibbles + dataNibbles));
-    out.PutField(static_cast<uint32_t>(object.height));
-    out.PutField(static_cast<uint32_t>(object.width));
-    for (int y = 0; y < object.height; ++y) {
-        const uint8_t* row = object.set.data() + static_cast<std::size_t>(y) * object.width;
-        for (std::size_t n = 0; n < rowNibbles; ++n) {
-            unsigned nibble = 0;
-            for (int k = 0; k < 4; ++k) {
-                const std::size_t x = 4 * n + k;
-                if (x < static_cast<std::size_t>(object.width) && row[x] != 0) nibble |= 1u << k;
-            }
-            out.Put(nibble);
-        }
-    }
+    out.PutField(static_cast<uint32_t>(grob.height));
+    out.PutField(static_cast<uint32_t>(grob.width));
+    // The four fields end on a whole byte: the rows follow as the object keeps them.
+    bytes.insert(bytes.end(), grob.bits.begin(), grob.bits.end());
     return bytes;
 }
 
@@ -82,7 +73,7 @@ bool StartsAsBinaryGrob(std::string_view bytes) {
     return bytes.starts_with(BinaryGrobHeader);
 }
 
-bool ParseBinaryGrob(std::string_view bytes, GrobObject& object, std::string& error) {
+bool ParseBinaryGrob(std::string_view bytes, Grob& grob, std::string& error) {
     const std::size_t base = BinaryGrobHeader.size() + 1;
     if (!StartsAsBinaryGrob(bytes) || bytes.size() < base) {
         error = "not a binary object: it does not begin with \"HPHP48-\" and a version letter";
@@ -130,26 +121,12 @@ bool ParseBinaryGrob(std::string_view bytes, GrobObject& object, std::string& er
                 std::to_string(height) + " GROB file has " + std::to_string(expected);
         return false;
     }
-    object.width = static_cast<int>(width);
-    object.height = static_cast<int>(height);
-    object.set.assign(static_cast<std::size_t>(width) * height, 0);
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::size_t rowStart = HeadNibbles + y * rowNibbles;
-        for (std::size_t x = 0; x < width; ++x)
-            object.set[y * width + x] =
-                static_cast<uint8_t>((NibbleAt(bytes, base, rowStart + x / 4) >> (x % 4)) & 1);
-    }
-    return true;
-}
-
-bool ParseGrobFile(std::string_view bytes, GrobObject& object, std::string& error) {
-    if (StartsAsBinaryGrob(bytes)) return ParseBinaryGrob(bytes, object, error);
-    return ParseGrobText(bytes, object, error);
-}
-
-bool GrobTextToBinary(std::string_view text, std::vector<uint8_t>& binary, std::string& error) {
-    GrobObject object;
-    if (!ParseGrobText(text, object, error)) return false;
-    binary = EncodeBinaryGrob(object);
+    grob = Grob::Clear(static_cast<int>(width), static_cast<int>(height));
+    const std::size_t rowBytes = rowNibbles / 2;
+    // The bits of the last byte of a row that lie inside the width.
+    const auto lastMask = static_cast<uint8_t>(width % 8 == 0 ? 0xFF : (1u << (width % 8)) - 1);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data()) + base + HeadNibbles / 2;
+    std::copy(data, data + grob.bits.size(), grob.bits.begin());
+    for (std::size_t y = 0; y < height; ++y) grob.bits[y * rowBytes + rowBytes - 1] &= lastMask;
     return true;
 }

@@ -1,0 +1,64 @@
+// Grob.h — the HP 48 graphic object (GROB): its size and rows of set and clear pixels, made from a
+// picture of colour indices, the calculator's screen frame, and reading a GROB file of either form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The calculator's screen, the size of the movable frame.
+constexpr int FrameWidth = 131;
+constexpr int FrameHeight = 64;
+
+constexpr int GrobSideLimit = 4096;  // largest width or height read
+
+// Bytes of a row of `width` pixels: eight pixels a byte.
+constexpr std::size_t GrobRowBytes(int width) {
+    return (static_cast<std::size_t>(width) + 7) / 8;
+}
+
+// A GROB: width x height pixels, set (dark) or clear, kept as the calculator keeps them: rows top
+// first, GrobRowBytes(width) bytes each, pixel x in bit x % 8 of byte x / 8 (so the leftmost of
+// each four pixels is the lowest bit of its nibble, and the low nibble comes first); the bits past
+// the width are clear. A four-grey object holds the two bitmaps of one picture, the first above
+// the second, as one object of double height.
+struct Grob {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bits;
+
+    // A width x height object with every pixel clear (sides from 0 up).
+    static Grob Clear(int width, int height);
+
+    uint8_t* Row(int y) { return bits.data() + static_cast<std::size_t>(y) * GrobRowBytes(width); }
+    const uint8_t* Row(int y) const {
+        return bits.data() + static_cast<std::size_t>(y) * GrobRowBytes(width);
+    }
+    // Pixel x, y (inside the object) is set.
+    bool Pixel(int x, int y) const { return ((Row(y)[x / 8] >> (x % 8)) & 1) != 0; }
+    // Sets or clears pixel x, y (inside the object).
+    void SetPixel(int x, int y, bool set);
+
+    bool operator==(const Grob&) const = default;
+};
+
+// A colour index that is clear in every bitmap, for pixels without a picture.
+constexpr uint8_t GrobClearColour = 15;
+
+// Fills colours[0..width-1] with the colour indices 0..15 of row `row` (0 the top) of a picture,
+// left to right.
+using GrobColourRows = std::function<void(int row, uint8_t* colours)>;
+
+// The object of a width x height picture of colour indices. Monochrome: colour 0 set. Four greys,
+// 2 x height rows: the bitmap of colours 0 and 1 set, then the bitmap of colours 0 and 2 set.
+Grob GrobOfColours(int width, int height, bool grey, const GrobColourRows& rows);
+
+// True when the bytes begin as a GROB file of either form does.
+bool StartsAsGrob(std::string_view bytes);
+
+// Reads a GROB file of either form, told by its first bytes; false with `error` as that form's
+// reader gives it.
+bool ParseGrobFile(std::string_view bytes, Grob& grob, std::string& error);

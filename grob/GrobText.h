@@ -1,0 +1,45 @@
+// GrobText.h — the HP 48's ASCII transfer form of a GROB: the header line, "GROB", the width, the
+// height and the rows as hexadecimal digits; written piece by piece as a sink takes it, and read.
+//
+// The text written: the header line GrobHeaderLine, CR LF, "GROB ", the width, a blank, the height
+// (2 x the picture's for four greys), a blank, then each row of the object top first as
+// 2 * ceil(width / 8) digits 0-9 and A-F, the first digit the low nibble of the row's first byte
+// (see Grob: the leftmost of each four pixels is the lowest bit of its digit). No line end follows.
+//
+// The text read: an optional header line "%%HP:...;" ended by LF or CR LF, then "GROB", the width,
+// the height and the pixel data, separated by blanks, tabs or line ends. The width and height are
+// whole decimal numbers from 1 to GrobSideLimit. The pixel data is one run of exactly
+// 2 * ceil(width / 8) * height digits (upper case, as the calculator writes them). Blanks and line
+// ends may follow the data; nothing else may. The digits' bits past the width are not kept.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "grob/Grob.h"
+
+// The calculator's ASCII transfer header, the file's first line.
+constexpr std::string_view GrobHeaderLine = "%%HP: T(3)A(D)F(.);";
+
+// Takes the object's text piece by piece, in order.
+using GrobTextSink = std::function<void(std::string_view piece)>;
+
+// Sends the text of the object to `sink`: the header line, "GROB " and the size fields in pieces of
+// their own, then the digits in pieces of whole rows, 32 KiB or one row at most.
+void WriteGrobText(const Grob& grob, const GrobTextSink& sink);
+
+// Sends the text of GrobOfColours(width, height, grey, rows) in the same pieces, one bitmap after
+// the other, made row by row as it goes (the rows of four greys are read once a bitmap): it holds
+// one row and one piece, never the whole object.
+void WriteGrobText(int width, int height, bool grey, const GrobColourRows& rows,
+                   const GrobTextSink& sink);
+
+// The whole text of the object.
+std::string GrobText(const Grob& grob);
+
+// True when the text begins as a GROB text does: with "%%HP" or with "GROB".
+bool StartsAsGrobText(std::string_view text);
+
+// Reads a GROB text (form above) into `grob`; false with `error` naming what is wrong.
+bool ParseGrobText(std::string_view text, Grob& grob, std::string& error);
