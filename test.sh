@@ -7,8 +7,9 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 
-echo "== Formatting"
+echo "== Formatting and shell scripts"
 scripts/check-format.sh
+scripts/check-shell.sh
 
 echo "== Build and test"
 cmake -S . -B build -DPICGROB_WERROR=ON >/dev/null

@@ -9,27 +9,15 @@
 # usage: bench/run.sh BUILD_DIR [REPEATS]    (prints figures; asserts nothing)
 set -u
 
-build=$(cd "${1:?usage: bench/run.sh BUILD_DIR [REPEATS]}" && pwd) || exit 1
 repeats=${2:-50}
 here=$(cd "$(dirname "$0")" && pwd)
-converter=$build/pcx2grob
-program=$build/picgrob-en
-sample=$build/samples/sample.pcx
-scriptName=bench
+# shellcheck source=SCRIPTDIR/../tests/window/xvfb-lib.sh
 . "$here/../tests/window/xvfb-lib.sh"
-
-die() {
-    echo "bench: $*" >&2
-    exit 1
-}
-
-for needed in "$converter" "$program" "$sample" "$build/samples/make_photo"; do
-    [ -e "$needed" ] || die "$needed is missing (build first)"
-done
+UseBuild "${1:?usage: bench/run.sh BUILD_DIR [REPEATS]}" converter program sample makePhoto
 for tool in pcxtoppm ppmtopcx pnmremap pnmtopng Xvfb xdotool python3; do
-    command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh)"
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh)"
 done
-[ -x /usr/bin/time ] || die "/usr/bin/time is missing (Debian package time)"
+[ -x /usr/bin/time ] || fail "/usr/bin/time is missing (Debian package time)"
 
 row() { printf '| %s | %s | %s |\n' "$1" "$2" "$3"; }
 
@@ -64,7 +52,7 @@ with open(path, "wb") as out:
             row += bytes(colours[rnd.randrange(16)]) * rnd.randint(1, 16)
         out.write(row[:640 * 3])
 EOF
-    ppmtopcx -planes 4 -stdpalette "$work/picture.ppm" >"$2" 2>/dev/null || die "ppmtopcx failed"
+    ppmtopcx -planes 4 -stdpalette "$work/picture.ppm" >"$2" 2>/dev/null || fail "ppmtopcx failed"
 }
 
 echo "bench: measuring on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')" >&2
@@ -112,10 +100,10 @@ c = [0,0,0, 0,0,170, 0,170,0, 0,170,170, 170,0,0, 170,0,170, 170,85,0, 170,170,1
 sys.stdout.buffer.write(b'P6\n16 1\n255\n' + bytes(c))" >"$work/ega.ppm"
 echo "bench: drawing $pictures photos..." >&2
 for ((n = 1; n <= pictures; n++)); do
-    "$build/samples/make_photo" 640 480 "$n" "$work/photo.ppm" || die "make_photo failed"
-    ppmtopcx -24bit "$work/photo.ppm" >"$work/rgb/photo$n.pcx" 2>/dev/null || die "ppmtopcx failed"
+    "$makePhoto" 640 480 "$n" "$work/photo.ppm" || fail "make_photo failed"
+    ppmtopcx -24bit "$work/photo.ppm" >"$work/rgb/photo$n.pcx" 2>/dev/null || fail "ppmtopcx failed"
     pnmremap -quiet -fs -mapfile="$work/ega.ppm" "$work/photo.ppm" 2>/dev/null |
-        ppmtopcx -planes 4 >"$work/ega/photo$n.pcx" 2>/dev/null || die "pnmremap/ppmtopcx failed"
+        ppmtopcx -planes 4 >"$work/ega/photo$n.pcx" 2>/dev/null || fail "pnmremap/ppmtopcx failed"
 done
 # Milliseconds of the command (one warm-up run first).
 msOnce() {
@@ -137,16 +125,16 @@ for kind in rgb ega; do
     mkdir "$work/out-$kind"
     start=$(date +%s%N)
     "$converter" --output-dir "$work/out-$kind" "$work/$kind"/*.pcx >/dev/null 2>&1 ||
-        die "pcx2grob failed on the $label photos"
+        fail "pcx2grob failed on the $label photos"
     ours=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.0f", ns / 1e6 }')
     row "$pictures different 640×480 $label photos: one pcx2grob run / $pictures pcxtoppm runs" \
         "$ours ms / $theirs ms = $(ratio "$ours" "$theirs") ×" "under 0.2 ×"
 done
 
 # --- One large photo fitted to the calculator's screen -------------------------------------------
-"$build/samples/make_photo" 4000 3000 1 "$work/large.ppm" || die "make_photo failed"
-ppmtopcx -24bit "$work/large.ppm" >"$work/large.pcx" 2>/dev/null || die "ppmtopcx failed"
-pnmtopng "$work/large.ppm" >"$work/large.png" 2>/dev/null || die "pnmtopng failed"
+"$makePhoto" 4000 3000 1 "$work/large.ppm" || fail "make_photo failed"
+ppmtopcx -24bit "$work/large.ppm" >"$work/large.pcx" 2>/dev/null || fail "ppmtopcx failed"
+pnmtopng "$work/large.ppm" >"$work/large.png" 2>/dev/null || fail "pnmtopng failed"
 for large in large.pcx large.png; do
     fitted=(--fit 131x64 --dither=floyd-steinberg -o "$work/large.HP" "$work/$large")
     elapsed=$(msPerRun "$converter" "${fitted[@]}")
@@ -159,22 +147,6 @@ done
 mkdir "$work/pics"
 cp "$sample" "$work/pics/CAT.PCX"
 
-ticksPerSecond=$(getconf CLK_TCK)
-cpuTicks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-
-# Percentage of one core used by process $1 while the command after it runs; the seconds it
-# took in $work/seconds.
-cpuDuring() {
-    local pid=$1 ticks0 ticks1 start end
-    shift
-    ticks0=$(cpuTicks "$pid"); start=$(date +%s%N)
-    "$@"
-    ticks1=$(cpuTicks "$pid"); end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }' >"$work/seconds"
-    awk -v t=$((ticks1 - ticks0)) -v hz="$ticksPerSecond" -v ns=$((end - start)) \
-        'BEGIN { printf "%.2f", t / hz * 100 / (ns / 1e9) }'
-}
-
 presentCount() { tr -d ' \n' <"$work/presents" 2>/dev/null || echo 0; }
 
 # Milliseconds from the start of picgrob-en until its window is shown; leaves it running under
@@ -186,16 +158,10 @@ startProgram() {
     (cd "$work/pics" && PICGROB_PRESENT_COUNT_FILE="$work/presents" \
         exec /usr/bin/time -f %M -o "$work/picgrob.rss" "$program") >/dev/null 2>&1 &
     timePid=$!
-    window=""
-    for _ in $(seq 2000); do
-        window=$(xdotool search --onlyvisible --name '^picgrob-en$' 2>/dev/null | head -n1)
-        [ -n "$window" ] && break
-        sleep 0.005
-    done
+    window=$(WaitForWindow picgrob-en) || fail "the program's window did not appear"
     end=$(date +%s%N)
-    [ -n "$window" ] || die "the program's window did not appear"
     programPid=$(pgrep -P "$timePid" -x picgrob-en | head -n1)
-    [ -n "$programPid" ] || die "cannot find the program's process"
+    [ -n "$programPid" ] || fail "cannot find the program's process"
     startupMs=$(((end - start) / 1000000))
 }
 
@@ -222,38 +188,23 @@ measureScreen() {
     size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
     xdotool windowfocus --sync "$window"
     sleep 3  # the title's zoom-in
-    idle=$(cpuDuring "$programPid" sleep 10)
-    xdotool type --delay 30 'CAT'
-    xdotool key --delay 30 Return Return
-    xdotool type 'n'
-    sleep 1
+    read -r idle _ < <(CpuDuring "$programPid" sleep 10)
+    AnswerDialogue CAT
     xdotool mousemove --window "$window" 320 240
     sleep 0.5
-    cross=$(cpuDuring "$programPid" sleep 10)
-    local moves=()
-    for step in $(seq 0 399); do
-        moves+=(mousemove --window "$window" $((40 + step)) $((60 + step / 2)) sleep 0.005)
-    done
+    read -r cross _ < <(CpuDuring "$programPid" sleep 10)
     before=$(presentCount)
-    follow=$(cpuDuring "$programPid" xdotool "${moves[@]}")
-    seconds=$(cat "$work/seconds")
+    read -r follow seconds < <(CpuDuring "$programPid" SweepMouse)
     sleep 0.1
     after=$(presentCount)
     frames=$(awk -v n=$((after - before)) -v s="$seconds" 'BEGIN { printf "%.1f", n / s }')
     xdotool key Escape
-    for _ in $(seq 100); do
-        kill -0 "$programPid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$programPid" 2>/dev/null && xdotool key Escape
-    wait "$timePid" 2>/dev/null
+    WaitForExit 5 "$timePid" || { xdotool key Escape; WaitForExit 5 "$timePid"; }
     programPid=""
     rss=$(($(tail -n1 "$work/picgrob.rss") / 1024))
     printf '| %s | %s | %s ms | %s %% | %s %% | %s %% | %s | %s MiB |\n' "${screen/x/×}" \
         "${size/x/×}" "$median" "$idle" "$cross" "$follow" "$frames" "$rss"
-    kill "$xvfbPid" 2>/dev/null
-    wait "$xvfbPid" 2>/dev/null
-    xvfbPid=""
+    StopXvfb
 }
 
 echo
@@ -271,8 +222,10 @@ if [ -x "$build/tests/WindowProbe" ]; then
     echo "|---|---|---|"
     bash "$here/idle_cpu.sh" "$build" 2>/dev/null | sed 's/^idle_cpu: //' | while IFS= read -r line; do
         case $line in
-            *"mouse moving"*) row "window probe: $(echo "$line" | sed 's/: .*//')" "${line#*: }" "at most about 60 frames a second, under 10 %" ;;
-            *"% of one core"*) row "window probe: ${line%%:*}" "$(echo "$line" | sed 's/.*: \([0-9.]*%\).*/\1/') of one core" "under 0.5 %" ;;
+            *"mouse moving"*) row "window probe: ${line%%: *}" "${line#*: }" "at most about 60 frames a second, under 10 %" ;;
+            *"% of one core"*)
+                [[ $line =~ :\ ([0-9.]+%) ]]
+                row "window probe: ${line%%:*}" "${BASH_REMATCH[1]} of one core" "under 0.5 %" ;;
             *) row "window probe" "$line" "—" ;;
         esac
     done

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-build=build-fuzz
+build="build-fuzz"
 # Goals, printed (not enforced): executions a second of one job for the loader and the writer,
 # and executions of every target in an hour.
 rate_goal=5000
@@ -30,7 +30,7 @@ pids=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/findings/$target"
-  cp -n fuzz/corpus/$target/* "$corpus/" 2>/dev/null || true
+  cp -n "fuzz/corpus/$target"/* "$corpus/" 2>/dev/null || true
   ( cd "$build/findings/$target" &&
     "../../fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 "../../corpus/$target" > "../../fuzz-$target.log" 2>&1 ) &

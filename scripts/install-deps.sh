@@ -17,6 +17,8 @@ packages=(
   # The package test: dpkg-shlibdeps and dpkg-parsechangelog, lintian, the desktop entry's and
   # the metainfo's validators, xdg-user-dir for the launcher; the shells of the completion tests.
   dpkg-dev lintian desktop-file-utils appstream xdg-user-dirs bash-completion zsh
+  # The shell scripts' check in ./test.sh.
+  shellcheck
 )
 
 missing=()

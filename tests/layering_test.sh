@@ -2,7 +2,7 @@
 # The layering rule as a test: the program's folders reach the machine only through its public
 # headers, and SDL stays in the window front end. Usage: layering_test.sh [SOURCE_DIR]
 set -uo pipefail
-cd "${1:-$(dirname "$0")/..}"
+cd "${1:-$(dirname "$0")/..}" || exit 1
 
 failures=0
 report() {

@@ -7,36 +7,22 @@
 # KEEP_WORK=1 keeps the work folder for a look afterwards.
 set -u
 
-build=$(cd "${1:?usage: end_screen_test.sh BUILD_DIR}" && pwd) || exit 1
-program=$build/picgrob-en
-closeWindow=$build/tests/CloseWindow
-captureWindow=$build/tests/CaptureWindow
-scriptName=end_screen_test
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=SCRIPTDIR/xvfb-lib.sh
 . "$here/xvfb-lib.sh"
-
-[ -x "$program" ] || fail "no program at $program (build the picgrob-en target)"
-[ -x "$closeWindow" ] || fail "no closing helper at $closeWindow (build the CloseWindow target)"
-[ -x "$captureWindow" ] || fail "no capture helper at $captureWindow (build the CaptureWindow target)"
-sample=$build/samples/sample.pcx
-[ -s "$sample" ] || fail "no sample picture at $sample (build the samples target)"
+UseBuild "${1:?usage: end_screen_test.sh BUILD_DIR}" program closeWindow captureWindow sample
 command -v python3 >/dev/null || fail "python3 is not installed"
 
 message="Can't find the file : NOPE.PCX or Read/Write error"
 
-StartXvfb
+StartXvfb 1024x768
 
 # Runs the program in a fresh empty folder and asks it for NOPE.PCX; returns once the program has
 # ended (its terminal text written). Sets programPid, window.
 endOnNotFound() {
     StartProgramIn "$1"
-    xdotool type --delay 50 'NOPE'
-    xdotool key --delay 50 Return Return
-    xdotool type --delay 50 'n'
-    for _ in $(seq 100); do
-        grep -q "find the file" "$work/$1.out" 2>/dev/null && break
-        sleep 0.1
-    done
+    AnswerDialogue NOPE
+    WaitForLine "$work/$1.out" "find the file"
     [ "$(cat "$work/$1.out")" = "$message" ] ||
         fail "$1: the terminal text is '$(cat "$work/$1.out")', expected '$message'"
     [ -s "$work/$1.err" ] && fail "$1: the program wrote on standard error"
@@ -53,23 +39,20 @@ checkHeld() {
 
 # Waits up to 2 s for the program to end after $2; it must end with ${3:-0}.
 checkClosed() {
-    for _ in $(seq 40); do
-        kill -0 "$programPid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$programPid" 2>/dev/null && fail "$1: the window stayed open 2 s after $2"
-    local code=0
-    wait "$programPid" || code=$?
-    programPid=""
-    [ "$code" = "${3:-0}" ] || fail "$1: the program ended with $code after $2, expected ${3:-0}"
-    echo "end_screen_test: $1: held, then closed by $2 with exit code $code"
+    WaitForExit 2 || fail "$1: the window stayed open 2 s after $2"
+    [ "$exitCode" = "${3:-0}" ] ||
+        fail "$1: the program ended with $exitCode after $2, expected ${3:-0}"
+    echo "end_screen_test: $1: held, then closed by $2 with exit code $exitCode"
 }
 
 # The window must show a line of $2 characters on the first text row: lit pixels from its first to
 # its last character there, and nothing below the second row (where the cursor stands).
 checkShown() {
     "$captureWindow" "$window" "$work/$1.ppm" || fail "$1: cannot capture the window"
-    python3 - "$work/$1.ppm" "$2" <<'PYTHON' || fail "$1: the window does not show the last screen"
+    local width height area
+    read -r width height < <(WindowSize)
+    area=$(ScreenArea "$width" "$height")
+    python3 - "$work/$1.ppm" "$2" "$area" <<'PYTHON' || fail "$1: the window does not show the last screen"
 import sys
 data = open(sys.argv[1], "rb").read()
 fields = data.split(maxsplit=4)
@@ -77,11 +60,7 @@ width, height = int(fields[1]), int(fields[2])
 pixels = fields[4]
 length = int(sys.argv[2])
 # The 640x400 text screen in the window's centred 4:3 area.
-if width * 3 > height * 4:
-    areaWidth, areaHeight = height * 4 // 3, height
-else:
-    areaWidth, areaHeight = width, width * 3 // 4
-areaX, areaY = (width - areaWidth) // 2, (height - areaHeight) // 2
+areaX, areaY, areaWidth, areaHeight = map(int, sys.argv[3].split())
 firstRow = []
 below = 0
 for y in range(height):
@@ -127,25 +106,10 @@ checkClosed close "closing the window"
 
 # --- A runtime error report on the graphics screen -----------------------------------------------
 StartProgramIn report "$sample"
-xdotool type --delay 50 'CAT'
-xdotool key Return
-xdotool type --delay 50 'NOFOLDER\OUT'
-xdotool key Return
-xdotool type --delay 50 'n'
-sleep 1  # the picture comes up
-xdotool mousemove --window "$window" 200 150
-sleep 0.3
-xdotool mousedown 3
-sleep 0.3
-xdotool mousemove --window "$window" 260 190
-sleep 0.3
-xdotool mouseup 3
-sleep 0.5
+AnswerDialogue CAT 'NOFOLDER\OUT'
+Drag 3 200 150 260 190
 xdotool type --delay 50 'y'
-for _ in $(seq 100); do
-    grep -q "Runtime error" "$work/report.err" 2>/dev/null && break
-    sleep 0.1
-done
+WaitForLine "$work/report.err" "Runtime error"
 report=$(cat "$work/report.err")
 case "$report" in
     "Runtime error 3 at "*.) ;;

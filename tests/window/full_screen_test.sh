@@ -5,19 +5,12 @@
 # and the drag is right again. KEEP_WORK=1 keeps the work folder for a look afterwards.
 set -u
 
-build=$(cd "${1:?usage: full_screen_test.sh BUILD_DIR}" && pwd) || exit 1
-program=$build/picgrob-en
-converter=$build/pcx2grob
-sample=$build/samples/sample.pcx
-scriptName=full_screen_test
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=SCRIPTDIR/xvfb-lib.sh
 . "$here/xvfb-lib.sh"
+UseBuild "${1:?usage: full_screen_test.sh BUILD_DIR}" program converter sample
 
-[ -x "$program" ] || fail "no program at $program (build the picgrob-en target)"
-[ -x "$converter" ] || fail "no converter at $converter (build the pcx2grob target)"
-[ -s "$sample" ] || fail "no sample picture at $sample (build the samples target)"
-
-StartXvfb
+StartXvfb 1024x768
 
 # The window's place and size as "X Y WIDTH HEIGHT".
 geometry() {
@@ -29,14 +22,8 @@ geometry() {
 # Window point of screen pixel $1,$2 for a window of $3 x $4 showing the 640x480 screen in its
 # largest centred 4:3 area (the pixel's centre, so rounding cannot move it).
 windowPoint() {
-    local width=$3 height=$4 areaWidth areaHeight areaX areaY
-    if [ $((width * 3)) -gt $((height * 4)) ]; then
-        areaWidth=$((height * 4 / 3)); areaHeight=$height
-        areaX=$(((width - areaWidth) / 2)); areaY=0
-    else
-        areaWidth=$width; areaHeight=$((width * 3 / 4))
-        areaX=0; areaY=$(((height - areaHeight) / 2))
-    fi
+    local areaX areaY areaWidth areaHeight
+    read -r areaX areaY areaWidth areaHeight < <(ScreenArea "$3" "$4")
     echo "$((areaX + ($1 * 2 + 1) * areaWidth / 1280)) $((areaY + ($2 * 2 + 1) * areaHeight / 960))"
 }
 
@@ -46,10 +33,7 @@ dragAfterFullScreen() {
     local name=$1 toggles=$2
     StartProgramIn "$name" "$sample"
     before=$(geometry)
-    xdotool type --delay 50 'CAT'
-    xdotool key --delay 50 Return Return
-    xdotool type --delay 50 'n'
-    sleep 1  # the picture comes up
+    AnswerDialogue CAT
     for _ in $(seq "$toggles"); do
         xdotool key alt+Return
         sleep 0.5
@@ -62,28 +46,10 @@ dragAfterFullScreen() {
     read -r _ _ width height <<<"$after"
     read -r startX startY < <(windowPoint 100 100 "$width" "$height")
     read -r endX endY < <(windowPoint 200 200 "$width" "$height")
-    xdotool mousemove --window "$window" "$startX" "$startY"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.3
-    for step in 1 2 3 4; do
-        xdotool mousemove --window "$window" $((startX + (endX - startX) * step / 4)) \
-            $((startY + (endY - startY) * step / 4))
-        sleep 0.2
-    done
-    sleep 0.3
-    xdotool mouseup 1
-    sleep 0.5
+    Drag 1 "$startX" "$startY" "$endX" "$endY"
     xdotool type --delay 50 'y'
-    for _ in $(seq 100); do
-        kill -0 "$programPid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$programPid" 2>/dev/null && fail "$name: the program did not end after the yes key"
-    local code=0
-    wait "$programPid" || code=$?
-    programPid=""
-    [ "$code" = 0 ] || fail "$name: the program ended with $code, expected 0"
+    WaitForExit 10 || fail "$name: the program did not end after the yes key"
+    [ "$exitCode" = 0 ] || fail "$name: the program ended with $exitCode, expected 0"
     [ -s "$folder/CAT.HP" ] || fail "$name: no CAT.HP was written"
     head -c 40 "$folder/CAT.HP" | grep -q 'GROB 101 101 ' ||
         fail "$name: CAT.HP is not a 101x101 GROB: $(head -c 40 "$folder/CAT.HP")"

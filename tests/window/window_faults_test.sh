@@ -5,23 +5,15 @@
 # no crash and no output file. KEEP_WORK=1 keeps the work folder for a look afterwards.
 set -u
 
-build=$(cd "${1:?usage: window_faults_test.sh BUILD_DIR}" && pwd) || exit 1
-program=$build/picgrob-en
-sample=$build/samples/sample.pcx
-scriptName=window_faults_test
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=SCRIPTDIR/xvfb-lib.sh
 . "$here/xvfb-lib.sh"
-
-[ -x "$program" ] || fail "no program at $program (build the picgrob-en target)"
-[ -s "$sample" ] || fail "no sample picture at $sample (build the samples target)"
-
 # This xdotool's windowclose destroys the window instead of asking it to close, and bare Xvfb has
 # no window manager: tests/window/CloseWindow.cpp sends the WM_DELETE_WINDOW message a close
 # button sends.
-closeWindow=$build/tests/CloseWindow
-[ -x "$closeWindow" ] || fail "no closing helper at $closeWindow (build the CloseWindow target)"
+UseBuild "${1:?usage: window_faults_test.sh BUILD_DIR}" program sample closeWindow
 
-StartXvfb
+StartXvfb 1024x768
 
 # Starts the program in a fresh folder holding CAT.PCX; sets programPid, window and folder.
 startProgram() { StartProgramIn "$1" "$sample"; }
@@ -29,18 +21,12 @@ startProgram() { StartProgramIn "$1" "$sample"; }
 # Closes the window; the program must be gone within 2 s, with exit code 255 and no output file.
 closeAndCheck() {
     kill -0 "$programPid" 2>/dev/null || fail "$1: the program ended before the window was closed"
-    local start end code=0
+    local start end
     start=$(date +%s%N)
     "$closeWindow" "$window" || fail "$1: cannot send WM_DELETE_WINDOW"
-    for _ in $(seq 40); do
-        kill -0 "$programPid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$programPid" 2>/dev/null && fail "$1: the program was still running 2 s after the close"
+    WaitForExit 2 || fail "$1: the program was still running 2 s after the close"
     end=$(date +%s%N)
-    wait "$programPid" || code=$?
-    programPid=""
-    [ "$code" = 255 ] || fail "$1: the program ended with $code, expected 255"
+    [ "$exitCode" = 255 ] || fail "$1: the program ended with $exitCode, expected 255"
     [ -s "$work/$1.err" ] && fail "$1: the program wrote on standard error"
     [ -z "$(find "$folder" -name '*.HP' -o -name '*.hp')" ] || fail "$1: an output file was written"
     echo "window_faults_test: $1: ended with 255 within $(((end - start) / 1000000)) ms of the close"
@@ -60,10 +46,7 @@ closeAndCheck browser
 
 # --- During a drag of the free rectangle, the left button held ---------------------------------
 startProgram drag
-xdotool type --delay 50 'CAT'
-xdotool key --delay 50 Return Return
-xdotool type --delay 50 'n'
-sleep 1  # the picture comes up
+AnswerDialogue CAT
 xdotool mousemove --window "$window" 100 100
 sleep 0.2
 xdotool mousedown 1
@@ -76,18 +59,8 @@ xdotool mouseup 1
 
 # --- At the confirmation prompt after a frame was dropped --------------------------------------
 startProgram confirm
-xdotool type --delay 50 'CAT'
-xdotool key --delay 50 Return Return
-xdotool type --delay 50 'n'
-sleep 1
-xdotool mousemove --window "$window" 200 150
-sleep 0.2
-xdotool mousedown 3
-sleep 0.2
-xdotool mousemove --window "$window" 260 190
-sleep 0.2
-xdotool mouseup 3
-sleep 0.5
+AnswerDialogue CAT
+Drag 3 200 150 260 190
 closeAndCheck confirm
 
 echo "window_faults_test: passed"

@@ -6,44 +6,28 @@
 # program's own, a larger one with bars at the sides and a smaller one with bars above and below.
 set -u
 
-build=${1:?usage: window_pixels_test.sh BUILD_DIR}
-probe=$build/tests/WindowProbe
-capture=$build/tests/CaptureWindow
-compare=$build/tests/CompareScaled
-scriptName=window_pixels_test
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=SCRIPTDIR/xvfb-lib.sh
 . "$here/xvfb-lib.sh"
+UseBuild "${1:?usage: window_pixels_test.sh BUILD_DIR}" probe captureWindow compareScaled
 
-for tool in "$probe" "$capture" "$compare"; do
-    [ -x "$tool" ] || fail "no $tool (build the test tools)"
-done
-
-StartXvfb
+StartXvfb 1024x768
 
 log=$work/probe.log
-"$probe" "$log" 2>"$work/probe.err" &
-programPid=$!
-window=$(timeout 20 xdotool search --sync --name '^WindowProbe$' | head -n1)
-[ -n "$window" ] || fail "the probe's window did not appear"
-xdotool windowfocus --sync "$window" || fail "cannot focus the probe's window"
+StartProbe "$log"
 
 checks=0
 # Has the probe save its whole render, then captures the window until it shows exactly that
 # (it presents within a frame or so; a resize takes a little longer).
 check() {
     local what=$1 saves
+    AfterNewLine "$log" '^saved ' xdotool key s || fail "$what: the probe did not save its render"
     saves=$(grep -c '^saved ' "$log")
-    xdotool key s
-    for _ in $(seq 100); do
-        [ "$(grep -c '^saved ' "$log")" -gt "$saves" ] && break
-        sleep 0.05
-    done
-    saves=$((saves + 1))
-    grep -q "^saved $saves\$" "$log" || fail "$what: the probe did not save its render"
-    for attempt in $(seq 20); do
+    grep -q "^saved $saves\$" "$log" || fail "$what: the probe's saves are out of step"
+    for _ in $(seq 20); do
         sleep 0.1
-        "$capture" "$window" "$work/capture.ppm" || fail "$what: cannot capture the window"
-        if "$compare" "$work/capture.ppm" "$log-render-$saves-on.ppm" \
+        "$captureWindow" "$window" "$work/capture.ppm" || fail "$what: cannot capture the window"
+        if "$compareScaled" "$work/capture.ppm" "$log-render-$saves-on.ppm" \
             "$log-render-$saves-off.ppm" >"$work/compare.out" 2>&1; then
             checks=$((checks + 1))
             return 0
@@ -55,13 +39,8 @@ check() {
 # Moves the pointer and waits until the probe has seen the move (it draws the crosshair there
 # before it reads the next key), so the render saved next shows the crosshair where it is.
 movePointer() {
-    local seen
-    seen=$(grep -c '^mouse ' "$log")
-    xdotool mousemove --window "$window" "$1" "$2"
-    for _ in $(seq 40); do
-        [ "$(grep -c '^mouse ' "$log")" -gt "$seen" ] && return 0
-        sleep 0.05
-    done
+    # A move within one screen pixel is not logged: then the wait ends after its 5 s.
+    AfterNewLine "$log" '^mouse ' xdotool mousemove --window "$window" "$1" "$2" || true
 }
 
 # Sets the window's size and waits until X has it; at the screen's corner, so all of it can be
@@ -103,7 +82,8 @@ check "the marker again"
 xdotool key g
 check "the graphics mode set"
 for place in "100 100" "101 102" "400 300" "950 650"; do
-    movePointer $place
+    read -r x y <<<"$place"
+    movePointer "$x" "$y"
     check "the crosshair moved to $place"
 done
 xdotool key --delay 30 i i
@@ -121,10 +101,6 @@ xdotool type --delay 20 'back'
 check "the program's own size again"
 
 xdotool key Escape
-for _ in $(seq 100); do
-    kill -0 "$programPid" 2>/dev/null || break
-    sleep 0.1
-done
-wait "$programPid" || fail "the probe ended with an error"
-programPid=""
+WaitForExit 10 || fail "the probe did not end after Esc"
+[ "$exitCode" = 0 ] || fail "the probe ended with $exitCode"
 echo "window_pixels_test: $checks captures equal the scaled whole render"
