@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# package_test.sh BUILD_DIR VERSION — builds the Debian package with cpack into a temporary folder
+# package_test.sh BUILD_DIR VERSION SOURCE_DIR — builds the Debian package with cpack into a temporary folder
 # and checks it without installing anything: its files and control fields, lintian, the desktop
 # entry and metainfo through their validators, stripped programs, and the programs of a copy
 # extracted with dpkg-deb -x converting the installed sample pictures as the build's own do.
 # Skipped (exit 77) where dpkg-deb is missing.
 set -u
 
-build=$(cd "${1:?usage: package_test.sh BUILD_DIR VERSION}" && pwd) || exit 1
-version=${2:?usage: package_test.sh BUILD_DIR VERSION}
+usage="usage: package_test.sh BUILD_DIR VERSION SOURCE_DIR"
+build=$(cd "${1:?$usage}" && pwd) || exit 1
+version=${2:?$usage}
+source=${3:?$usage}
 if ! command -v dpkg-deb >/dev/null; then
     echo "package_test: no dpkg-deb here, skipped"
     exit 77
@@ -57,7 +59,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for library in libc6 libpng16-16 libsdl2-2.0-0 libx11-6; do
     field Depends | grep -q "\b$library\b" || report "Depends lacks $library: $(field Depends)"
 done
-for recommended in ckermit lrzsz libheif1 libtiff6 libwebp7 libwebpdemux2 libgif7 libnetpbm11; do
+# The picture readers name the package of each library they open with dlopen.
+opened=$(grep -rhoE 'OpenSharedLibrary\("[^"]+", "[^"]+"' "$source/picture" | sed 's/.*, "//; s/"$//' | sort -u)
+# shellcheck disable=SC2086  # the names are words
+for recommended in ckermit lrzsz xdg-user-dirs $opened; do
     field Recommends | grep -q "\b$recommended\b" ||
         report "Recommends lacks $recommended: $(field Recommends)"
 done
