@@ -1,5 +1,6 @@
-// pcx2grob_tests.cpp — the batch converter run in-process: areas, default names, standard output,
-// usage errors, unreadable pictures, unwritable output, and pictures written by netpbm.
+// pcx2grob_tests.cpp — the batch converter run in-process: areas, default names, standard input
+// and output, usage errors, unreadable pictures, unwritable output, and pictures written by netpbm.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -89,6 +90,42 @@ TEST_F(Pcx2Grob, DashWritesToStandardOutput) {
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_EQ(outcome.out, Expected(10, 20, 131, 64, true));
     EXPECT_EQ(outcome.err, "");
+}
+
+// The converter run with `path` as its standard input.
+ConverterOutcome RunConverterOnInput(const std::string& path, std::vector<std::string> args) {
+    const int saved = dup(STDIN_FILENO);
+    const int input = open(path.c_str(), O_RDONLY);
+    EXPECT_GE(input, 0);
+    dup2(input, STDIN_FILENO);
+    close(input);
+    ConverterOutcome outcome = RunConverter(std::move(args));
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    return outcome;
+}
+
+TEST_F(Pcx2Grob, DashAsThePictureReadsStandardInputAndWritesStandardOutput) {
+    const std::string work = dir.Dir("work");
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    ConverterOutcome outcome = RunConverterOnInput(picturePath, {"--frame", "10,20", "-"});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, Expected(10, 20, 131, 64, false));
+    EXPECT_EQ(ReadHostFile(work + "/-.HP"), "");
+
+    // --output names another place, even beside --output-dir; standard input is read once.
+    outcome = RunConverterOnInput(picturePath, {"--grey", "--frame", "1,2", "-o", "x.hp", "-"});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(ReadHostFile(work + "/x.hp"), Expected(1, 2, 131, 64, true));
+    outcome = RunConverterOnInput(picturePath, {"--output-dir", work, "--frame", "1,2", "-", "-"});
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_EQ(outcome.out, Expected(1, 2, 131, 64, false));
+    EXPECT_NE(outcome.err.find("standard input (-) is read once"), std::string::npos)
+        << outcome.err;
+    ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST_F(Pcx2Grob, DefaultNameIsThePicturesInTheCurrentFolder) {

@@ -135,16 +135,26 @@ bool WriteStandardOutput(std::string_view bytes, std::string& reason) {
 
 bool ReadInputFile(const std::string& path, InputFile& input, std::string& reason) {
     input = InputFile{};
-    // Without waiting: a FIFO that no one writes opens at once and then reads as empty.
-    const int handle = OpenForReading(path);
+    // "-" is standard input, read as it comes and left open. Any other file is opened without
+    // waiting: a FIFO that no one writes opens at once and then reads as empty.
+    const bool standardInput = path == "-";
+    if (standardInput && isatty(STDIN_FILENO)) {
+        reason = "is a terminal, not a picture (pipe or redirect a picture into it)";
+        return false;
+    }
+    const int handle = standardInput ? STDIN_FILENO : OpenForReading(path);
     if (handle < 0) {
         reason = OpenFailure(errno, path);
         return false;
     }
+    auto done = [&] {
+        if (!standardInput) close(handle);
+    };
     struct stat info {};
+    errno = 0;
     if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
-        close(handle);
-        reason = "is a folder, not a picture";
+        done();
+        reason = standardInput && errno == EBADF ? "is closed" : "is a folder, not a picture";
         return false;
     }
     input.id = IdentityOfHandle(handle);
@@ -160,7 +170,7 @@ bool ReadInputFile(const std::string& path, InputFile& input, std::string& reaso
         if (input.grob) {
             good = ended || ReadInto(handle, input.bytes, GrobFileLimit + 1, ended, error);
             if (good && input.bytes.size() > GrobFileLimit) {
-                close(handle);
+                done();
                 reason = "too large for a GROB file (more than " +
                          std::to_string(GrobFileLimit / (1024 * 1024)) + " MiB)";
                 input.bytes = {};
@@ -170,7 +180,7 @@ bool ReadInputFile(const std::string& path, InputFile& input, std::string& reaso
             good = ReadInto(handle, input.bytes, PictureByteLimit(input.bytes), ended, error);
         }
     }
-    close(handle);
+    done();
     if (!good) {
         reason = ReasonOfErrno(error);
         input.bytes = {};

@@ -22,7 +22,8 @@ struct InputFile {
     bool grob = false;  // it begins as a GROB text or a binary transfer file
 };
 
-// Reads the file `path`: opened without waiting (a FIFO without a writer gives nothing at once),
+// Reads the file `path` ("-": standard input, left open): opened without waiting (a FIFO without
+// a writer gives nothing at once),
 // then read as the data comes, up to the bound its first bytes set: GrobFileLimit for a GROB
 // file, for a picture the most that a picture of its header's size can take; what lies past a
 // picture's bound is not read. False with `reason` ("is a folder, not a picture", "not found",

@@ -259,16 +259,23 @@ int ConvertAll(const Options& options) {
     const KeptFiles inputs = InputsOfRun(options.pictures);
     int code = 0;
     std::set<std::string> outputs;  // each written once: a later picture of the same NAME skips
+    bool standardInputRead = false;
     ProgressLine progress(options.pictures.size());
     for (std::size_t n = 0; n < options.pictures.size(); ++n) {
         progress.Update(n);
-        const std::string& name = options.pictures[n];
-        std::string output = options.output ? *options.output : DefaultOutputName(name);
-        if (options.outputDir) output = *options.outputDir + "/" + output;
+        // Standard input has no name to make one from: its object goes to standard output.
+        const bool standardInput = options.pictures[n] == "-";
+        const std::string name = standardInput ? "standard input" : options.pictures[n];
+        std::string output = options.output  ? *options.output
+                             : standardInput ? std::string("-")
+                                             : DefaultOutputName(name);
+        if (options.outputDir && output != "-") output = *options.outputDir + "/" + output;
         PictureResult result;
         InputFile input;
         std::string reason;
-        if (!ReadInputFile(name, input, reason)) {
+        if (standardInput && standardInputRead) {
+            result = Failed(2, "standard input (-) is read once: it is given twice");
+        } else if (!ReadInputFile(options.pictures[n], input, reason)) {
             result = Failed(1, "cannot read " + name + ": " + reason);
         } else if (input.grob && !many) {
             return ViewGrobFile(options, name, input);
@@ -287,6 +294,7 @@ int ConvertAll(const Options& options) {
                 result = Failed(1, "cannot convert " + name + ": out of memory");
             }
         }
+        standardInputRead = standardInputRead || standardInput;
         if (!result.warning.empty() || !result.message.empty()) progress.Wipe();
         if (!result.warning.empty()) std::fprintf(stderr, "pcx2grob: %s\n", result.warning.c_str());
         if (!result.message.empty()) std::fprintf(stderr, "pcx2grob: %s\n", result.message.c_str());
