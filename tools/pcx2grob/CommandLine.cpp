@@ -161,13 +161,6 @@ constexpr bool WellFormed(const OptionSpec& option) {
     return option.apply && option.name[0] == '-' && option.name[1] == '-' && fields && choices;
 }
 
-constexpr bool TableWellFormed() {
-    for (const OptionSpec& option : Table)
-        if (!WellFormed(option)) return false;
-    return true;
-}
-static_assert(TableWellFormed(), "a row of the option table is incomplete or names no option");
-
 constexpr std::size_t UsageWidth = 96;  // longest line of the usage and the help
 constexpr std::size_t HelpColumn = 26;  // where the help of each option begins
 constexpr char BreakSpace = '\1';       // between the usage's items, where a line may end
@@ -399,6 +392,15 @@ void PrintOptionList(Options& options, const OptionValue&) {
     std::fputs(OptionList().c_str(), stdout);
     options.answered = true;
 }
+
+// Checked after the definitions of the handlers it names: under UBSan, GCC does not count the
+// address of a function that is only declared as a constant.
+constexpr bool TableWellFormed() {
+    for (const OptionSpec& option : Table)
+        if (!WellFormed(option)) return false;
+    return true;
+}
+static_assert(TableWellFormed(), "a row of the option table is incomplete or names no option");
 
 // "N,N,..." (or with another separator) with exactly as many numbers as the option has
 // fields, each of 1 to 6 decimal digits; nullopt otherwise.
