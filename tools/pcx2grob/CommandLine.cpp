@@ -144,18 +144,6 @@ constexpr bool InTable(const char* name) {
     return false;
 }
 
-#ifdef __SANITIZE_ADDRESS__
-// The sanitizer build keeps every null check of an address, so a handling's address is no
-// constant expression there; the normal build checks it.
-constexpr bool HasHandling(const OptionSpec&) {
-    return true;
-}
-#else
-constexpr bool HasHandling(const OptionSpec& option) {
-    return option.apply != nullptr;
-}
-#endif
-
 // What a row needs to be read and shown: a handling, fields or words as its kind says, and the
 // options its relations name in the table (an alternative names its group's first option).
 constexpr bool WellFormed(const OptionSpec& option) {
@@ -170,8 +158,7 @@ constexpr bool WellFormed(const OptionSpec& option) {
         if (option.alternativeOf && SameName(first.name, option.alternativeOf) &&
             first.alternativeOf)
             return false;
-    return HasHandling(option) && option.name[0] == '-' && option.name[1] == '-' && fields &&
-           choices;
+    return option.apply && option.name[0] == '-' && option.name[1] == '-' && fields && choices;
 }
 
 constexpr std::size_t UsageWidth = 96;  // longest line of the usage and the help
