@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR — every figure of picgrob's speed and size in one Markdown table: pcx2grob
 # against netpbm's decoder, time against picture height and pcx2grob's peak memory, many photos in
-# one run against a pcxtoppm run each, a large photo fitted to the screen, then a second
+# one run against a pcxtoppm run each, a large photo fitted to the screen, an object sent through
+# a line paced as 9600 bps (bench/send_bench.sh), then a second
 # table of the window program on Xvfb screens of four sizes in the window size it chooses on each:
 # start-up, CPU while it waits and while the crosshair follows the mouse, frames presented a
 # second and peak memory; last the window probe's figures.
@@ -142,6 +143,9 @@ for large in large.pcx large.png; do
     row "4000×3000 photo (${large#large.}) --fit 131x64 --dither=floyd-steinberg: time, peak memory" \
         "$elapsed ms, $(($(tail -n1 "$work/large.rss") / 1024)) MiB" "under 500 ms, under 100 MiB"
 done
+
+# --- Sending an object to the calculator through a line paced as 9600 bps ----------------------
+bash "$here/send_bench.sh" "$build"
 
 # --- The window program under Xvfb, on screens of four sizes -----------------------------------
 mkdir "$work/pics"

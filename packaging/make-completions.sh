@@ -29,7 +29,7 @@ zshSpecs=()       # zsh: one _arguments spec an option
 ValueActions() {
     local kind=$1 value=$2
     case $kind in
-        number | numbers)
+        number | numbers | word)
             bashAction="return"
             zshAction=": "
             ;;

@@ -39,7 +39,7 @@ public:
         path_ = pattern;
         return true;
     }
-    // Writes a file in the folder; gives its name, empty on failure.
+    // Writes a file of that name in the folder; false with `reason`.
     bool Write(const std::string& name, std::string_view bytes, std::string& reason) {
         const std::string path = path_ + "/" + name;
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -81,6 +81,16 @@ private:
     std::string path_;
     std::vector<std::string> names_;
 };
+
+// The path as the child sees it from its own folder.
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    char* here = getcwd(nullptr, 0);
+    if (here == nullptr) return path;
+    std::string absolute = std::string(here) + "/" + path;
+    std::free(here);
+    return absolute;
+}
 
 std::string MissingProgram(const char* program, const char* what, const char* package) {
     return std::string(what) + " is needed to send: the program `" + program +
@@ -126,7 +136,8 @@ bool MarkerSaid(const std::string& output, const std::string& word, std::string&
 
 std::string StartAdvice(const TransferRequest& request) {
     if (request.protocol == TransferProtocol::XModem) {
-        return "start XRECV on the calculator (an HP 48G or GX) with the variable's name";
+        return "type '" + request.objects.front().name +
+               "' XRECV on the calculator (an HP 48G or GX)";
     }
     return request.server ? "start SERVER on the calculator" : "start RECV on the calculator";
 }
@@ -202,7 +213,7 @@ TransferOutcome SendKermit(const TransferRequest& request, WorkFolder& folder, i
     ChildCommand command;
     command.program = program;
     command.arguments = {"-Y", "-B", "-C", "take send.ksc"};
-    command.environment = {std::string(KermitPortVariable) + "=" + request.port};
+    command.environment = {std::string(KermitPortVariable) + "=" + AbsolutePath(request.port)};
     command.folder = folder.path();
 
     KermitPacketLog log;

@@ -16,6 +16,7 @@ that was switched off half way.
 import os
 import select
 import sys
+import termios
 import time
 import tty
 
@@ -54,7 +55,7 @@ def check3(data):
 class Line:
     def __init__(self, path):
         self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
-        tty.setraw(self.fd)
+        tty.setraw(self.fd, termios.TCSANOW)  # what came before we opened stays
         self.buffer = bytearray()
 
     def byte(self, wait=SILENT_LIMIT):

@@ -18,82 +18,10 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/transfer/FarEnd.h"
 #include "transfer/Transfer.h"
 
 namespace {
-
-const std::string StandIn = std::string(PICGROB_SOURCE_DIR) + "/tests/transfer/hp48_standin.py";
-
-// A process of the test at the far end, in a group of its own under `timeout`, ended with its
-// group when the test is done with it.
-class FarProcess {
-public:
-    FarProcess(const std::vector<std::string>& command, const std::string& folder) {
-        std::vector<std::string> words{"timeout", "60"};
-        words.insert(words.end(), command.begin(), command.end());
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            if (chdir(folder.c_str()) != 0) _exit(126);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-    }
-    ~FarProcess() {
-        if (pid_ <= 0 || ended_) return;
-        kill(-pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    FarProcess(const FarProcess&) = delete;
-    FarProcess& operator=(const FarProcess&) = delete;
-    pid_t pid() const { return pid_; }
-    // Its exit status once it ends within `seconds`; -1 when it had to be ended.
-    int Wait(int seconds) {
-        int status = 0;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                ended_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-};
-
-bool AwaitPath(const std::string& path) {
-    for (int i = 0; i < 250; ++i) {
-        if (access(path.c_str(), F_OK) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-// A pseudo-terminal pair: `port` is the computer's end, `far` the calculator's.
-struct LinePair {
-    explicit LinePair(const TempDir& dir)
-        : port(dir.path() + "/port"),
-          far(dir.path() + "/far"),
-          socat({"socat", "pty,raw,echo=0,link=" + port, "pty,raw,echo=0,link=" + far},
-                dir.path()) {
-        EXPECT_TRUE(AwaitPath(port) && AwaitPath(far)) << "socat made no pseudo-terminals";
-    }
-    std::string port;
-    std::string far;
-    FarProcess socat;
-};
 
 // An ASCII object as pcx2grob writes one (131 x 64, CR LF line ends) and a binary one holding
 // every byte value, control characters and 0x80..0xFF included.
@@ -126,14 +54,6 @@ TransferRequest Request(const std::string& port, std::vector<TransferObject> obj
     request.answerSeconds = 3;
     return request;
 }
-
-// The C-Kermit receiver's settings: the HP 48's own parameters.
-const std::string Hp48Settings =
-    "set carrier-watch off\nset line far\nset speed 9600\nset flow none\nset parity none\n"
-    "set receive packet-length 94\nset block-check 3\nset receive control-prefix 35\n"
-    "set receive timeout 10\nset file type binary\nset transfer mode manual\n"
-    "set file names literal\nset file collision overwrite\nlog packets received.log\n"
-    "cd in\n";
 
 // Checks every packet the receiver logged as coming in: LEN at most 94 and no long packet,
 // the length as LEN says, and no bare control character.
@@ -330,28 +250,15 @@ TEST(StoppingHalfWay, XModemReceiverIsAFailureSayingHowFarItCame) {
         << outcome.message;
 }
 
-// The kermit processes whose parent is this test.
-int OurKermits() {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, name, state;
-        long parent = 0;
-        if (stat >> pid >> name >> state >> parent && parent == getpid() && name == "(kermit)") {
-            ++count;
-        }
-    }
-    return count;
-}
-
 TEST(Cancel, IsAFailureThatEndsOurChildAndSaysPressAttn) {
     TempDir dir;
     LinePair line(dir);
     TransferRequest request = Request(line.port, {{"CAT", AsciiObject()}});
     request.answerSeconds = 20;
     // The signal comes once our kermit runs, as a Ctrl+C would.
-    std::thread canceller([] {
-        for (int i = 0; i < 500 && OurKermits() == 0; ++i) {
+    const std::string port = line.port;
+    std::thread canceller([&port] {
+        for (int i = 0; i < 500 && KermitsOn(port) == 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -366,7 +273,7 @@ TEST(Cancel, IsAFailureThatEndsOurChildAndSaysPressAttn) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
     EXPECT_NE(outcome.message.find("cancelled"), std::string::npos) << outcome.message;
     EXPECT_NE(outcome.message.find("ATTN"), std::string::npos) << outcome.message;
-    EXPECT_EQ(OurKermits(), 0);
+    EXPECT_EQ(KermitsOn(port), 0);
 }
 
 TEST(Port, LockedByAnotherProcessIsSaidAsKermitSaysIt) {

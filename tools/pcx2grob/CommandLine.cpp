@@ -28,6 +28,10 @@ constexpr NumberField FitFields[] = {{"WIDTH", 1, AreaSideLimit}, {"HEIGHT", 1, 
 constexpr NumberField ThresholdField[] = {{"N", 0, 255}};
 constexpr NumberField ScaleField[] = {{"N", 1, MaxPreviewScale}};
 
+constexpr const char* NeedsPreview[] = {"--preview"};
+constexpr const char* NeedsPreviewOrSend[] = {"--preview", "--send"};
+constexpr const char* NeedsSend[] = {"--send"};
+
 constexpr ChoiceWord ToneWords[] = {
     {"index",
      "by colour number, as the interactive program writes: colour 0 (four greys: 0 in both "
@@ -42,6 +46,22 @@ constexpr ChoiceWord DitherWords[] = {
     {"floyd-steinberg", "error diffusion, the shades kept truest; best for photos"},
     {"atkinson", "error diffusion of three quarters of the error, for crisper contrast"},
 };
+
+// In the order of TransferProtocol.
+constexpr ChoiceWord ProtocolWords[] = {
+    {"kermit",
+     "Kermit, to the calculator's RECV or SERVER (every HP 48), either form byte for byte; the "
+     "default"},
+    {"xmodem", "XModem, to XRECV on an HP 48G or GX, always in the binary form"},
+};
+
+constexpr ChoiceWord BaudWords[] = {
+    {"9600", "the calculator's own and its fastest; the default"},
+    {"4800", "half as fast, for a long cable"},
+    {"2400", "a quarter"},
+    {"1200", "an eighth"},
+};
+constexpr int BaudOfWord[] = {9600, 4800, 2400, 1200};
 
 void PrintHelp(Options& options, const OptionValue&);
 void PrintVersion(Options& options, const OptionValue&);
@@ -111,7 +131,7 @@ constexpr OptionSpec Table[] = {
     {.name = "--scale", .kind = ValueKind::Number, .valueName = "N", .fields = ScaleField,
      .defaultNumber = DefaultPreviewScale,
      .help = "preview pixels per calculator pixel",
-     .within = "--preview", .needs = "--preview", .grob = ForGrobFiles::Takes,
+     .within = "--preview", .needs = NeedsPreview, .grob = ForGrobFiles::Takes,
      .apply = [](Options& o, const OptionValue& v) { o.scale = v.numbers[0]; }},
     {.name = "--output", .shortName = 'o', .kind = ValueKind::File, .valueName = "FILE",
      .help = "the file to write, with one picture only (default: the picture's name with \".HP\" "
@@ -122,9 +142,42 @@ constexpr OptionSpec Table[] = {
      .alternativeOf = "--output",
      .apply = [](Options& o, const OptionValue& v) { o.outputDir = v.text; }},
     {.name = "--no-output",
-     .help = "writes the preview only, no GROB file",
-     .alternativeOf = "--output", .needs = "--preview",
+     .help = "writes no GROB file: only the preview, or only sends the object",
+     .alternativeOf = "--output", .needs = NeedsPreviewOrSend,
      .apply = [](Options& o, const OptionValue&) { o.noOutput = true; }},
+    {.name = "--send", .kind = ValueKind::File, .valueName = "PORT",
+     .help = "sends each object, once written, to the calculator on the serial port PORT "
+             "(/dev/ttyUSB0) through C-Kermit or lrzsz's sx; given a GROB file (either form) "
+             "instead of a picture, sends that (by Kermit as it is)",
+     .grob = ForGrobFiles::Needs,
+     .apply = [](Options& o, const OptionValue& v) { o.sendPort = v.text; }},
+    {.name = "--protocol", .kind = ValueKind::Choice, .valueName = "PROTOCOL",
+     .choices = ProtocolWords,
+     .help = "how it is sent:",
+     .within = "--send", .needs = NeedsSend, .grob = ForGrobFiles::Takes,
+     .apply = [](Options& o, const OptionValue& v) {
+         o.protocol = v.choice == 0 ? TransferProtocol::Kermit : TransferProtocol::XModem;
+     }},
+    {.name = "--baud", .kind = ValueKind::Choice, .valueName = "SPEED", .choices = BaudWords,
+     .help = "the line's speed in bits a second, as the calculator's IOPAR has it:",
+     .within = "--send", .needs = NeedsSend, .grob = ForGrobFiles::Takes,
+     .apply = [](Options& o, const OptionValue& v) { o.baud = BaudOfWord[v.choice]; }},
+    {.name = "--as", .kind = ValueKind::Word, .valueName = "NAME",
+     .help = "the name of the variable the object becomes, with one object only (default: the "
+             "file's name without its extension and what the calculator refuses in a name)",
+     .within = "--send", .needs = NeedsSend, .grob = ForGrobFiles::Takes,
+     .apply = [](Options& o, const OptionValue& v) {
+         if (!IsCalculatorName(v.text))
+             throw UsageError{"--as " + v.text +
+                              ": the calculator takes names of letters and digits, a letter "
+                              "first"};
+         o.sendAs = v.text;
+     }},
+    {.name = "--server",
+     .help = "the calculator runs SERVER, which takes several objects, and is ended after them; "
+             "without it, RECV takes one",
+     .within = "--send", .needs = NeedsSend, .grob = ForGrobFiles::Takes,
+     .apply = [](Options& o, const OptionValue&) { o.server = true; }},
     {.name = "--help", .shortName = 'h', .help = "this text", .answers = true,
      .apply = PrintHelp},
     {.name = "--version", .help = "the version", .answers = true, .apply = PrintVersion},
@@ -152,8 +205,10 @@ constexpr bool WellFormed(const OptionSpec& option) {
                                                             : option.fields.empty();
     const bool choices = (option.kind == ValueKind::Choice ||
                           option.kind == ValueKind::OptionalChoice) == !option.choices.empty();
-    for (const char* other : {option.alternativeOf, option.within, option.needs})
+    for (const char* other : {option.alternativeOf, option.within})
         if (other && !InTable(other)) return false;
+    for (const char* other : option.needs)
+        if (!InTable(other)) return false;
     for (const OptionSpec& first : Table)
         if (option.alternativeOf && SameName(first.name, option.alternativeOf) &&
             first.alternativeOf)
@@ -172,8 +227,9 @@ constexpr const char* HelpIntro =
     "bits packed, 256 colours, 24-bit) and every PNG; the kind is told by the content.";
 constexpr const char* HelpEnd =
     "A picture that cannot be read or written is reported and skipped; the others are still "
-    "converted. Exit status: 0 all written, 1 a picture, GROB file or output failure, 2 a usage "
-    "error.";
+    "converted. A GROB file given instead of a picture needs --preview, --send or both. Exit "
+    "status: 0 all written (and sent: the calculator acknowledged every object whole), 1 a "
+    "picture, GROB file, output or transfer failure, 2 a usage error.";
 
 const OptionSpec* FindOption(std::string_view name) {
     for (const OptionSpec& option : Table) {
@@ -353,15 +409,21 @@ std::string MakeUsage() {
     std::string pictureForm;  // the options, alternatives in one pair of brackets
     std::string grobForm;
     std::string answers;
+    // A GROB file needs one of the options marked so: one alone is drawn bare, several each in
+    // brackets (the help's end says that one is needed).
+    const bool oneNeeded =
+        std::count_if(std::begin(Table), std::end(Table), [](const OptionSpec& option) {
+            return option.grob == ForGrobFiles::Needs;
+        }) == 1;
     for (const OptionSpec& option : Table) {
         if (option.hidden || option.within) continue;
         if (option.answers) {
             answers += (answers.empty() ? "" : " | ") + std::string(option.name);
             continue;
         }
-        if (option.grob == ForGrobFiles::Needs)
+        if (option.grob == ForGrobFiles::Needs && oneNeeded)
             grobForm += UsageItem(option, true) + BreakSpace;
-        else if (option.grob == ForGrobFiles::Takes)
+        else if (option.grob != ForGrobFiles::No)
             grobForm += "[" + UsageItem(option, true) + "]" + BreakSpace;
         if (option.alternativeOf) continue;
         std::string item = "[" + UsageItem(option, false);
@@ -463,6 +525,10 @@ OptionValue ReadValue(const OptionSpec& option, const std::string& typed,
             if (text.empty()) throw UsageError{name + " needs a folder name"};
             value.text = text;
             return value;
+        case ValueKind::Word:
+            if (text.empty()) throw UsageError{name + " needs a " + ValueName(option)};
+            value.text = text;
+            return value;
         default:
             break;
     }
@@ -532,7 +598,7 @@ std::string HelpText() {
 
 std::string OptionList() {
     static constexpr const char* KindNames[] = {
-        "none", "number", "numbers", "choice", "optional-choice", "file", "folder"};
+        "none", "number", "numbers", "choice", "optional-choice", "file", "folder", "word"};
     std::string list;
     for (const OptionSpec& option : Table) {
         if (option.hidden) continue;
@@ -590,9 +656,16 @@ Options ParseCommandLine(int argc, char** argv) {
                 &GroupOf(first) == &GroupOf(second))
                 throw UsageError{std::string(first.name) + " and " + second.name +
                                  " exclude each other"};
-    for (const OptionSpec& option : Table)
-        if (option.needs && given[IndexOf(option)] && !given[IndexOf(*FindOption(option.needs))])
-            throw UsageError{std::string(option.name) + " needs " + option.needs};
+    for (const OptionSpec& option : Table) {
+        if (option.needs.empty() || !given[IndexOf(option)]) continue;
+        std::vector<std::string> names;
+        bool met = false;
+        for (const char* other : option.needs) {
+            met = met || given[IndexOf(*FindOption(other))];
+            names.push_back(other);
+        }
+        if (!met) throw UsageError{std::string(option.name) + " needs " + Listed(names, "or")};
+    }
     for (const OptionSpec& option : Table)
         if (given[IndexOf(option)] && option.grob == ForGrobFiles::No)
             options.pictureOptionGiven = true;
@@ -607,5 +680,17 @@ Options ParseCommandLine(int argc, char** argv) {
             "NAME.HP (--output-dir DIR puts them in DIR)"};
     if (options.pictures.size() > 1 && options.preview)
         throw UsageError{"--preview draws one picture's object; give one picture with it"};
+    if (options.server && options.protocol == TransferProtocol::XModem)
+        throw UsageError{"--server is Kermit's: XRECV takes one object by XModem"};
+    if (options.sendPort && options.pictures.size() > 1) {
+        if (options.sendAs)
+            throw UsageError{"--as names one object; with several, each goes by its own name"};
+        if (options.protocol == TransferProtocol::XModem)
+            throw UsageError{"--protocol xmodem sends one object: XRECV takes one"};
+        if (!options.server)
+            throw UsageError{
+                "--send to the calculator's RECV takes one object; with several, run SERVER on "
+                "it and give --server"};
+    }
     return options;
 }

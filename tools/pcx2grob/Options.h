@@ -11,7 +11,8 @@
 //     NAME  SHORT  KIND  VALUE
 //   NAME   the long name, "--area";
 //   SHORT  the short name, "-o", or "-" when there is none;
-//   KIND   none, number, numbers, choice, optional-choice, file or folder (as ValueKind);
+//   KIND   none, number, numbers, choice, optional-choice, file, folder or word (as
+//          ValueKind);
 //   VALUE  for choice and optional-choice the words taken, separated by spaces; for the others
 //          the value's name as the help shows it ("LEFT,TOP,WIDTH,HEIGHT", "FILE.png", "DIR"),
 //          or "-" for none.
@@ -29,6 +30,7 @@
 #include "tools/pcx2grob/PhotoTone.h"
 #include "tools/pcx2grob/Preview.h"
 #include "tools/pcx2grob/Tone.h"
+#include "transfer/Transfer.h"
 
 // The area of the picture to convert, in the picture's pixels.
 struct Area {
@@ -55,8 +57,13 @@ struct Options {
     std::optional<std::string> preview;
     int scale = DefaultPreviewScale;
     bool noOutput = false;
-    bool pictureOptionGiven = false;  // an option that applies to a picture, not to a GROB file
-    bool answered = false;            // --help, --version or --list-options answered the run
+    std::optional<std::string> sendPort;  // --send: the serial port the calculator is on
+    TransferProtocol protocol = TransferProtocol::Kermit;
+    int baud = 9600;
+    std::optional<std::string> sendAs;  // --as: the variable's name, a calculator name
+    bool server = false;                // the calculator runs SERVER, not RECV
+    bool pictureOptionGiven = false;    // an option that applies to a picture, not to a GROB file
+    bool answered = false;              // --help, --version or --list-options answered the run
 };
 
 // The kind of value an option takes, which says how it is read and checked.
@@ -68,6 +75,7 @@ enum class ValueKind {
     OptionalChoice,  // alone the first word of its list, or NAME=WORD: --dither[=METHOD]
     File,            // a file name, not empty
     Folder,          // a folder name, not empty
+    Word,            // a word that names something else than a file, not empty: --as NAME
 };
 
 // One number of a value: its name in the usage and messages, and its range.
@@ -90,7 +98,8 @@ struct OptionValue {
     std::size_t choice = 0;    // Choice, OptionalChoice: the word's place in the list
 };
 
-// Whether an option applies to a GROB file given instead of a picture (which is only drawn).
+// Whether an option applies to a GROB file given instead of a picture (which is only drawn or
+// sent).
 enum class ForGrobFiles { No, Takes, Needs };
 
 constexpr int NoDefault = -1;
@@ -109,8 +118,9 @@ struct OptionSpec {
     const char* alternativeOf = nullptr;       // the first option of its group, which exclude one
                                                // another: "[--output FILE | --no-output]"
     const char* within = nullptr;              // drawn inside that option's brackets in the usage
-    const char* needs = nullptr;               // a usage error without that option
-    ForGrobFiles grob = ForGrobFiles::No;      // applies to a GROB file's preview
+    std::span<const char* const> needs = {};   // a usage error without one of these options
+    ForGrobFiles grob = ForGrobFiles::No;      // applies to a GROB file (Needs: it needs one
+                                               // of the options so marked)
     bool answers = false;                      // answers the run alone (--help), outside the usage
     bool hidden = false;                       // in neither the usage, the help nor the list
     void (*apply)(Options& options, const OptionValue& value) = nullptr;
@@ -133,7 +143,7 @@ std::string HelpText();
 // The lines of `pcx2grob --list-options` (described above).
 std::string OptionList();
 
-// The options a GROB file takes, for messages: "--grey, --preview FILE.png and --scale".
+// The options a GROB file takes, for messages: "--grey, --preview FILE.png, --scale, ...".
 std::string GrobFileOptionsText();
 
 // Reads the command line (argv[0] the program). Gives the options, with `answered` set when

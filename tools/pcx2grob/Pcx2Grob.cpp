@@ -30,6 +30,7 @@
 #include "tools/pcx2grob/PictureInput.h"
 #include "tools/pcx2grob/Preview.h"
 #include "tools/pcx2grob/PreviewSteps.h"
+#include "tools/pcx2grob/SendObjects.h"
 #include "tools/pcx2grob/Tone.h"
 
 namespace {
@@ -115,9 +116,10 @@ PictureResult Failed(int code, std::string message) {
 
 // Converts one picture, read into `input`, to `output` (and its preview, when asked). Every check
 // that can refuse comes before the first write; `inputs` are the files of the run, never written.
+// With --send, `written` is given the object in the form written (also with --no-output).
 PictureResult ConvertPicture(const Options& options, const std::string& name,
                              const InputFile& input, const std::string& output,
-                             const KeptFiles& inputs) {
+                             const KeptFiles& inputs, std::string& written) {
     PictureResult result;
 
     // Decode the picture.
@@ -159,10 +161,9 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
             return Failed(1, "cannot write the preview " + *options.preview + ": " + reason);
     }
     const std::string shownOutput = output == "-" ? std::string("standard output") : output;
-    std::string written;
-    if (!options.noOutput) {
-        if (!CheckOutputFile(output, inputs, reason))
-            return Failed(1, "cannot write " + shownOutput + ": " + reason);
+    if (!options.noOutput && !CheckOutputFile(output, inputs, reason))
+        return Failed(1, "cannot write " + shownOutput + ": " + reason);
+    if (!options.noOutput || options.sendPort) {
         if (options.binary) {
             if (!overLimit.empty()) return Failed(1, overLimit);
             const std::vector<uint8_t> binary = EncodeBinaryGrob(grob);
@@ -178,9 +179,26 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     return result;
 }
 
-// A GROB file given instead of a picture: only its preview is made.
+// Sends the GROB files of the run (name and bytes) as they are; 0 when all were sent, 1 when one
+// cannot be or the transfer fails.
+int SendGrobFiles(const Options& options,
+                  const std::vector<std::pair<std::string, std::string_view>>& files) {
+    std::vector<TransferObject> objects;
+    for (const auto& [name, bytes] : files) {
+        TransferObject object;
+        std::string error;
+        if (!PrepareObject(options, name, bytes, object, error)) {
+            std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
+            return 1;
+        }
+        objects.push_back(std::move(object));
+    }
+    return SendObjects(options, objects);
+}
+
+// A GROB file given instead of a picture: its preview is made, and it is sent as it is.
 int ViewGrobFile(const Options& options, const std::string& name, const InputFile& input) {
-    if (!options.preview || options.pictureOptionGiven) {
+    if ((!options.preview && !options.sendPort) || options.pictureOptionGiven) {
         std::fprintf(stderr, "pcx2grob: %s is a GROB file: only %s apply to it\n", name.c_str(),
                      GrobFileOptionsText().c_str());
         std::fputs(UsageText().c_str(), stderr);
@@ -188,6 +206,9 @@ int ViewGrobFile(const Options& options, const std::string& name, const InputFil
     }
     std::string error;
     std::string reason;
+    const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()),
+                                 input.bytes.size());
+    if (!options.preview) return SendGrobFiles(options, {{name, bytes}});
     PreviewImage preview;
     if (!RenderFilePreview(
             name,
@@ -206,7 +227,7 @@ int ViewGrobFile(const Options& options, const std::string& name, const InputFil
         std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
         return 1;
     }
-    return 0;
+    return options.sendPort ? SendGrobFiles(options, {{name, bytes}}) : 0;
 }
 
 // The progress line of a long run on a terminal: "pcx2grob: 120 of 1000 pictures", drawn over
@@ -260,6 +281,8 @@ int ConvertAll(const Options& options) {
     int code = 0;
     std::set<std::string> outputs;  // each written once: a later picture of the same NAME skips
     bool standardInputRead = false;
+    std::vector<TransferObject> toSend;
+    std::set<std::string> sentNames;  // each variable once: the calculator would keep the last
     ProgressLine progress(options.pictures.size());
     for (std::size_t n = 0; n < options.pictures.size(); ++n) {
         progress.Update(n);
@@ -273,12 +296,15 @@ int ConvertAll(const Options& options) {
         PictureResult result;
         InputFile input;
         std::string reason;
+        std::string written;
         if (standardInput && standardInputRead) {
             result = Failed(2, "standard input (-) is read once: it is given twice");
         } else if (!ReadInputFile(options.pictures[n], input, reason)) {
             result = Failed(1, "cannot read " + name + ": " + reason);
         } else if (input.grob && !many) {
             return ViewGrobFile(options, name, input);
+        } else if (input.grob && options.sendPort) {
+            written.assign(input.bytes.begin(), input.bytes.end());  // sent as it is
         } else if (input.grob) {
             result = Failed(1, name + " is a GROB file, not a picture: skipped");
         } else if (!options.noOutput && output != "-" && !outputs.insert(output).second) {
@@ -289,12 +315,23 @@ int ConvertAll(const Options& options) {
                 2, "--preview " + *options.preview + " and the output " + output + " are one file");
         } else {
             try {
-                result = ConvertPicture(options, name, input, output, inputs);
+                result = ConvertPicture(options, name, input, output, inputs, written);
             } catch (const std::bad_alloc&) {
                 result = Failed(1, "cannot convert " + name + ": out of memory");
             }
         }
         standardInputRead = standardInputRead || standardInput;
+        if (result.code == 0 && options.sendPort) {
+            TransferObject object;
+            if (!PrepareObject(options, options.pictures[n], written, object, reason)) {
+                result = Failed(1, reason);
+            } else if (!sentNames.insert(object.name).second) {
+                result = Failed(1, name + ": not sent, the name " + object.name +
+                                       " is sent from an earlier picture of this run");
+            } else {
+                toSend.push_back(std::move(object));
+            }
+        }
         if (!result.warning.empty() || !result.message.empty()) progress.Wipe();
         if (!result.warning.empty()) std::fprintf(stderr, "pcx2grob: %s\n", result.warning.c_str());
         if (!result.message.empty()) std::fprintf(stderr, "pcx2grob: %s\n", result.message.c_str());
@@ -302,6 +339,7 @@ int ConvertAll(const Options& options) {
         code = std::max(code, result.code);
     }
     progress.Wipe();
+    if (!toSend.empty()) code = std::max(code, SendObjects(options, toSend));
     return code;
 }
 

@@ -1,0 +1,211 @@
+// pcx2grob_send_tests.cpp — pcx2grob --send: its options' checks, objects written then sent in
+// the form written (XModem: the binary form), GROB files sent as they are, several to a server,
+// and a Ctrl+C to the running program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/ConverterRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPicture.h"
+#include "tests/transfer/FarEnd.h"
+#include "tools/pcx2grob/Options.h"
+
+namespace {
+
+// A 131 x 64 picture with black diagonal bands on white, written as `name` in the folder.
+std::string WritePicture(TempDir& dir, const std::string& name) {
+    TestPicture picture;
+    picture.width = 131;
+    picture.height = 64;
+    picture.pixels.assign(131 * 64, 15);
+    StandardPalette(picture.palette);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 131; ++x) {
+            if ((x + y) % 9 < 3) picture.at(x, y) = 0;
+        }
+    }
+    return dir.File(name, EncodePcx(picture));
+}
+
+TEST(Pcx2GrobSendOptions, ChecksSayWhatIsWrong) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--protocol", "xmodem", "A.PCX"}, "--protocol needs --send"},
+        {{"--server", "A.PCX"}, "--server needs --send"},
+        {{"--no-output", "A.PCX"}, "--no-output needs --preview or --send"},
+        {{"--send", "P", "--as", "2X", "A.PCX"},
+         "--as 2X: the calculator takes names of letters and digits, a letter first"},
+        {{"--send", "P", "--as", "", "A.PCX"}, "--as needs a NAME"},
+        {{"--send", "P", "--baud", "19200", "A.PCX"}, "--baud wants 9600, 4800, 2400 or 1200"},
+        {{"--send", "P", "--protocol", "ymodem", "A.PCX"}, "--protocol wants kermit or xmodem"},
+        {{"--send", "P", "A.PCX", "B.PCX"},
+         "--send to the calculator's RECV takes one object; with several, run SERVER on it and "
+         "give --server"},
+        {{"--send", "P", "--server", "--as", "X", "A.PCX", "B.PCX"},
+         "--as names one object; with several, each goes by its own name"},
+        {{"--send", "P", "--protocol", "xmodem", "A.PCX", "B.PCX"},
+         "--protocol xmodem sends one object: XRECV takes one"},
+        {{"--send", "P", "--protocol", "xmodem", "--server", "A.PCX"},
+         "--server is Kermit's: XRECV takes one object by XModem"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ConverterOutcome outcome = RunConverter(args);
+        EXPECT_EQ(outcome.code, 2);
+        EXPECT_EQ(outcome.err, "pcx2grob: " + message + "\n" + UsageText());
+    }
+}
+
+class Pcx2GrobSendForms : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Pcx2GrobSendForms, WriteTheObjectThenSendItAsWrittenUnderThePicturesName) {
+    const bool binary = GetParam();
+    TempDir dir;
+    LinePair line(dir);
+    dir.Dir("in");
+    const std::string picture = WritePicture(dir, "2-Cats.pcx");
+    FarProcess receiver({"python3", StandIn, "kermit", line.far, dir.path() + "/in"}, dir.path());
+    std::vector<std::string> args = {"--send", line.port, "-o", dir.path() + "/cat.hp", picture};
+    if (binary) args.insert(args.begin(), "--binary");
+
+    const ConverterOutcome outcome = RunConverter(args);
+
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "") << "quiet when standard error is no terminal";
+    EXPECT_EQ(receiver.Wait(10), 0);
+    const std::string written = ReadHostFile(dir.path() + "/cat.hp");
+    EXPECT_EQ(written.rfind(binary ? "HPHP48-" : "%%HP", 0), 0u);
+    EXPECT_EQ(ReadHostFile(dir.path() + "/in/Cats"), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(AsciiAndBinary, Pcx2GrobSendForms, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "Binary" : "Ascii"; });
+
+TEST(Pcx2GrobSend, ByXModemSendsTheBinaryFormOfAnAsciiObjectOrFile) {
+    TempDir dir;
+    const std::string picture = WritePicture(dir, "cat.pcx");
+    ASSERT_EQ(RunConverter({"--binary", "-o", dir.path() + "/binary.hp", picture}).code, 0);
+    ASSERT_EQ(RunConverter({"-o", dir.path() + "/ascii.hp", picture}).code, 0);
+    std::string expected = ReadHostFile(dir.path() + "/binary.hp");
+    expected.resize((expected.size() + 127) / 128 * 128, '\x1A');
+    // The picture converted with --no-output, and the ASCII file given as it is.
+    for (const std::string& input : {picture, dir.path() + "/ascii.hp"}) {
+        SCOPED_TRACE(input);
+        const std::string port = dir.path() + "/port";
+        unlink((dir.path() + "/received").c_str());
+        FarProcess receiver(
+            {"socat", "pty,raw,echo=0,link=" + port, "SYSTEM:exec rx -X -b received,pipes"},
+            dir.path());
+        ASSERT_TRUE(AwaitPath(port));
+        std::vector<std::string> args = {"--send", port, "--protocol", "xmodem", input};
+        if (input == picture) args.insert(args.begin(), "--no-output");
+
+        const ConverterOutcome outcome = RunConverter(args);
+
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_EQ(receiver.Wait(10), 0);
+        EXPECT_EQ(ReadHostFile(dir.path() + "/received"), expected);
+        EXPECT_FALSE(input == picture && access((dir.path() + "/cat.HP").c_str(), F_OK) == 0)
+            << "--no-output wrote a file";
+    }
+}
+
+TEST(Pcx2GrobSend, SeveralObjectsGoToAServerAndEndIt) {
+    TempDir dir;
+    LinePair line(dir);
+    dir.Dir("in");
+    dir.File("serve.ksc", Hp48Settings + "server\nexit 0\n");
+    FarProcess server({"kermit", "-Y", "-B", "-C", "take serve.ksc"}, dir.path());
+    const std::string picture = WritePicture(dir, "first.pcx");
+    ASSERT_EQ(RunConverter({"--binary", "-o", dir.path() + "/second.hp", picture}).code, 0);
+
+    const ConverterOutcome outcome = RunConverter(
+        {"--send", line.port, "--server", "--no-output", picture, dir.path() + "/second.hp"});
+
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(server.Wait(10), 0) << "the server was not ended";
+    EXPECT_EQ(ReadHostFile(dir.path() + "/in/second"), ReadHostFile(dir.path() + "/second.hp"));
+    ASSERT_EQ(RunConverter({"-o", dir.path() + "/first.hp", picture}).code, 0);
+    EXPECT_EQ(ReadHostFile(dir.path() + "/in/first"), ReadHostFile(dir.path() + "/first.hp"));
+}
+
+TEST(Pcx2GrobSend, AGrobFileGoesUnderTheNameGivenAndFailuresAreStatusOne) {
+    TempDir dir;
+    LinePair line(dir);
+    dir.Dir("in");
+    const std::string picture = WritePicture(dir, "cat.pcx");
+    const std::string object = dir.path() + "/cat.hp";
+    ASSERT_EQ(RunConverter({"-o", object, picture}).code, 0);
+    {
+        FarProcess receiver({"python3", StandIn, "kermit", line.far, dir.path() + "/in"},
+                            dir.path());
+        const ConverterOutcome outcome =
+            RunConverter({"--send", line.port, "--as", "Pic1", object});
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_EQ(receiver.Wait(10), 0);
+        EXPECT_EQ(ReadHostFile(dir.path() + "/in/Pic1"), ReadHostFile(object));
+    }
+    const std::string noName = WritePicture(dir, "123.pcx");
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } failures[] = {
+        {{"--send", dir.path() + "/ttyNONE", object},
+         "pcx2grob: cannot send to " + dir.path() + "/ttyNONE: no such port"},
+        {{"--send", line.port, "--no-output", noName},
+         "pcx2grob: cannot send " + noName + ": its name gives no name the calculator takes"},
+        {{"--send", line.port, "--no-output", "--grey", object},
+         "pcx2grob: " + object +
+             " is a GROB file: only --grey, --preview FILE.png, --scale, "
+             "--send PORT, --protocol, --baud, --as and --server apply to it"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.said);
+        const ConverterOutcome outcome = RunConverter(f.args);
+        EXPECT_NE(outcome.code, 0);
+        EXPECT_EQ(outcome.err.rfind(f.said, 0), 0u) << outcome.err;
+    }
+}
+
+// The real program, interrupted while it waits for the calculator, as Ctrl+C does.
+TEST(Pcx2GrobSend, InterruptedEndsItsKermitAndSaysPressAttn) {
+    TempDir dir;
+    LinePair line(dir);
+    const std::string picture = WritePicture(dir, "cat.pcx");
+    const std::string errors = dir.path() + "/errors";
+    const pid_t program = fork();
+    if (program == 0) {
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        const std::string converter = std::string(PICGROB_BINARY_DIR) + "/pcx2grob";
+        execl("/usr/bin/timeout", "timeout", "30", converter.c_str(), "--send", line.port.c_str(),
+              "--no-output", picture.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 500 && KermitsOn(line.port) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(KermitsOn(line.port), 1);
+    // timeout passes the signal on to pcx2grob.
+    kill(program, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string said = ReadHostFile(errors);
+    EXPECT_NE(said.find("pcx2grob: cannot send to " + line.port + ": sending cancelled"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("ATTN"), std::string::npos) << said;
+    EXPECT_EQ(KermitsOn(line.port), 0);
+}
+
+}  // namespace
