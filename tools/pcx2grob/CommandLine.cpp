@@ -164,7 +164,8 @@ constexpr OptionSpec Table[] = {
      .apply = [](Options& o, const OptionValue& v) { o.baud = BaudOfWord[v.choice]; }},
     {.name = "--as", .kind = ValueKind::Word, .valueName = "NAME",
      .help = "the name of the variable the object becomes, with one object only (default: the "
-             "file's name without its extension and what the calculator refuses in a name)",
+             "file's name without its extension and what the calculator refuses in a name); "
+             "XModem carries no name, XRECV is given it on the calculator",
      .within = "--send", .needs = NeedsSend, .grob = ForGrobFiles::Takes,
      .apply = [](Options& o, const OptionValue& v) {
          if (!IsCalculatorName(v.text))
