@@ -22,7 +22,7 @@ constexpr const char* EndedTitle = PICGROB_PROGRAM_NAME ": program ended, press 
 int main() {
     ResetMachine();
     FrontEnd* window = OpenWindowFrontEnd(PICGROB_PROGRAM_NAME);
-    if (window == nullptr) return 1;
+    if (window == nullptr) return NoWindowExitCode;
     AttachFrontEnd(window);
     int code = RunPicgrob();
     AttachFrontEnd(nullptr);

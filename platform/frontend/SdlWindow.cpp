@@ -29,6 +29,10 @@ constexpr unsigned PollWaitMs = 50;          // longest sleep of one idle poll (
 constexpr unsigned MaxWaitMs = 250;          // longest sleep of one blocking wait for a key
 constexpr uint64_t FrameMs = 17;             // at most about 60 presents a second
 constexpr uint64_t BlinkHalfPeriodMs = 250;  // cursor on 250 ms, off 250 ms
+// An X server resets when its last client leaves and drops a connection set up meanwhile: a
+// failed start on a display that is named is tried again, the wait doubling each time.
+constexpr int StartAttempts = 7;
+constexpr unsigned FirstStartRetryMs = 50;  // 50 ms to 1.6 s: 3.15 s in all
 
 class WindowFrontEnd : public FrontEnd {
 public:
@@ -299,9 +303,10 @@ private:
     }
 
     // Opens the window at the first change of the screen and presents when a frame is due.
+    // A window that cannot be opened ends the program (it would wait unseen for ever).
     void Show() {
         if (!ShowWanted()) return;
-        if (window == nullptr && !OpenWindow()) return;
+        if (window == nullptr && !OpenWindow()) throw ProgramExit{NoWindowExitCode, {}};
         uint64_t now = SDL_GetTicks64();
         if (presents > 0 && now < lastPresentMs + FrameMs) return;
         Present();
@@ -330,7 +335,7 @@ private:
             if (texture == nullptr) {
                 std::fprintf(stderr, "%s: cannot open a window: %s\n", title.c_str(),
                              SDL_GetError());
-                openFailed = true;  // go on without a picture rather than fail on every poll
+                openFailed = true;
                 return false;
             }
         }
@@ -339,8 +344,6 @@ private:
             openFailed = true;
             return false;
         }
-        // SDL's own handler, set at its start, ends the process on the first X11 error.
-        PassOverWindowSystemErrors();
         connection = WindowSystemConnection(window);
         SDL_ShowCursor(SDL_DISABLE);
         ReadWindowSize();
@@ -473,24 +476,54 @@ private:
     int pointerRow = 240;
 };
 
+// Starts SDL video on the window system the environment names, trying a named display again
+// while it refuses; false after saying why on standard error.
+bool StartVideo(const char* title) {
+    const char* display = SDL_getenv("DISPLAY");
+    const bool waylandNamed = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+    const bool driverNamed = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    if (display == nullptr && !waylandNamed && !driverNamed) {
+        std::fprintf(stderr, "%s: no display to open a window on (DISPLAY is not set)\n", title);
+        return false;
+    }
+    // With only an X display named, X11 alone: no fallback to a driver that shows nothing.
+    if (!waylandNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    std::string why;
+    unsigned retryMs = FirstStartRetryMs;
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            // Without a display SDL falls back to drivers that show nothing and give no input:
+            // the program would wait unseen for ever. Those are taken only when asked for by name.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            const std::string name = driver != nullptr ? driver : "";
+            if ((name != "offscreen" && name != "dummy") || driverNamed) return true;
+            SDL_Quit();
+            why = "no window system answered";
+        } else {
+            why = SDL_GetError();
+        }
+        if (attempt == StartAttempts) break;
+        SDL_Delay(retryMs);
+        retryMs *= 2;
+    }
+    std::fprintf(stderr,
+                 "%s: cannot open a window on the display %s: %s (tried %d times in %.2f s)\n",
+                 title, display != nullptr ? display : "named by WAYLAND_DISPLAY", why.c_str(),
+                 StartAttempts, FirstStartRetryMs * ((1u << (StartAttempts - 1)) - 1) / 1000.0);
+    return false;
+}
+
 }  // namespace
 
 FrontEnd* OpenWindowFrontEnd(const char* title) {
     // The window's surface is sent to X11 as it is, not through a GL texture: no GL stack to load
     // and only the changed rectangles to send.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "%s: cannot use the display: %s\n", title, SDL_GetError());
-        return nullptr;
-    }
-    // Without a display SDL falls back to drivers that show nothing and give no input: the program
-    // would wait unseen for ever. Those are taken only when asked for by name.
-    std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-    if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-        std::fprintf(stderr, "%s: no display to open a window on (is DISPLAY set?)\n", title);
-        SDL_Quit();
-        return nullptr;
-    }
+    if (!StartVideo(title)) return nullptr;
+    // SDL's own handlers, set at its start, end the process with code 1 and Xlib's words on the
+    // first X11 error or a lost connection.
+    PassOverWindowSystemErrors();
+    SayWhenWindowSystemLost(title);
     PointingDevicePresent(true);
     return new WindowFrontEnd(title);
 }

@@ -3,8 +3,14 @@
 
 struct FrontEnd;
 
-// Starts SDL video (the window itself opens at the first screen change the program shows). Gives
-// null, after a message on standard error, when no display can be used.
+// The exit code of a program that cannot show its window: no display named, a display that still
+// refuses after a few seconds of retries, a window that cannot be made, or the display's
+// connection lost. A message on standard error says which.
+constexpr int NoWindowExitCode = 69;
+
+// Starts SDL video (the window itself opens at the first screen change the program shows; if it
+// cannot, the program ends with NoWindowExitCode). Gives null, after a message on standard error,
+// when no display can be used.
 FrontEnd* OpenWindowFrontEnd(const char* title);
 
 // After the program's end: while its text screen shows anything (and no break from the window

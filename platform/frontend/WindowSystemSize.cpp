@@ -5,6 +5,11 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/frontend/SdlWindow.h"
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
@@ -22,6 +27,15 @@ bool X11WindowOf(SDL_Window* window, Display*& display, ::Window& x11Window) {
 
 int PassOver(Display*, XErrorEvent*) {
     return 0;
+}
+
+const char* programName = "";
+
+int SayConnectionLost(Display* display) {
+    std::fprintf(stderr, "%s: the connection to the display %s was lost\n", programName,
+                 DisplayString(display));
+    std::fflush(stdout);
+    std::_Exit(NoWindowExitCode);  // Xlib's state is gone: nothing else can be shown or closed
 }
 
 }  // namespace
@@ -50,6 +64,18 @@ void PassOverWindowSystemErrors() {
 #if defined(SDL_VIDEO_DRIVER_X11)
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) XSetErrorHandler(PassOver);
+#endif
+}
+
+void SayWhenWindowSystemLost(const char* program) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) {
+        programName = program;
+        XSetIOErrorHandler(SayConnectionLost);
+    }
+#else
+    (void)program;
 #endif
 }
 

@@ -13,6 +13,11 @@ void WindowSystemSize(SDL_Window* window, int& width, int& height);
 // program's own exit code. Does nothing off X11.
 void PassOverWindowSystemErrors();
 
+// From now on a lost connection to the X server ends the process with NoWindowExitCode after
+// saying so on standard error, under the name `program` (Xlib's default would exit with code 1).
+// Does nothing off X11.
+void SayWhenWindowSystemLost(const char* program);
+
 // The window system's connection of the window (X11's Display), null elsewhere: kept so that
 // FinishWindowSystem can still reach it once the window is gone.
 void* WindowSystemConnection(SDL_Window* window);

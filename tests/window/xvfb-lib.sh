@@ -78,7 +78,10 @@ StartXvfb() {
     command -v xdotool >/dev/null || fail "xdotool is not installed"
     # Xvfb writes the display number it chose to fd 3.
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+    # -noreset: a server that resets as its last client leaves drops a connection set up meanwhile
+    # (a tool's started as the program before it ends); start_test.sh tries the program on that.
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" \
+        2>"$work/xvfb.err" &
     xvfbPid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
