@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 static const std::string& TreeRoot() {
     static std::string root = [] {

@@ -1,6 +1,6 @@
 // fuzz_gif_reader.cpp — any bytes as GIF pictures through giflib: refused with a reason or
 // decoded to a picture of its stated size.
-#include "fuzz/FuzzFormatReader.h"
+#include "FuzzFormatReader.h"
 #include "picture/private/GifReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
 

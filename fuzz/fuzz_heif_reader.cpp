@@ -1,6 +1,6 @@
 // fuzz_heif_reader.cpp — any bytes as HEIC and AVIF pictures through libheif: refused with a reason
 // or decoded to a picture of its stated size.
-#include "fuzz/FuzzFormatReader.h"
+#include "FuzzFormatReader.h"
 #include "picture/private/HeifReader.h"
 
 // libheif's AV1 decoder, dav1d, leaves 40 bytes behind on some damaged pictures, inside the

@@ -1,6 +1,6 @@
 // fuzz_netpbm_reader.cpp — any bytes as netpbm pictures through libnetpbm, its errors caught:
 // refused with a reason or decoded to a picture of its stated size.
-#include "fuzz/FuzzFormatReader.h"
+#include "FuzzFormatReader.h"
 #include "picture/private/NetpbmReader.h"
 
 // libnetpbm's header reader ends in its error function with its copy of a PAM header line still

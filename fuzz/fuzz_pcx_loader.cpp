@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/FuzzSupport.h"
-#include "picture/PcxLoader.h"
+#include "FuzzSupport.h"
+#include "loader/PcxLoader.h"
 
 namespace {
 

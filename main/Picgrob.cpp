@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "loader/PcxLoader.h"
 #include "main/BuildTexts.h"
 #include "main/FileBrowser.h"
 #include "main/ProgramState.h"
 #include "main/SelectionLoop.h"
 #include "main/Title.h"
 #include "mouse/MouseCheck.h"
-#include "picture/PcxLoader.h"
 #include "platform/ScreenServices.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "main/Title.h"
-#include "platform/screen/PngWriter.h"
+#include "png/PngWriter.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 //   buttons' latest state counts.
 #include <algorithm>
 
-#include "platform/Devices.h"
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
+#include "platform/private/Devices.h"
 
 namespace {
 

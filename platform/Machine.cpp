@@ -1,9 +1,8 @@
 // Machine.cpp — the program-wide emulated PC and its power-on state.
 #include "platform/Machine.h"
 
-#include "platform/Batch.h"
-#include "platform/Devices.h"
 #include "platform/FrontEnd.h"
+#include "platform/private/Devices.h"
 
 Machine Pc;
 
@@ -35,11 +34,6 @@ void ResetMachine() {
 void ResetMachineOnDrives(const std::vector<DriveConfig>& drives, int current) {
     ResetAllButDrives();
     UseDrives(drives, current);
-}
-
-void StartBatchMachine() {
-    ResetMachine();
-    Pc.disk.hostFileNames = true;
 }
 
 void AttachFrontEnd(FrontEnd* frontEnd) {

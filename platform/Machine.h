@@ -129,7 +129,7 @@ constexpr int SearchSlots = 64;  // the oldest search is forgotten when a 65th s
 struct DiskState {
     DriveConfig drives[26];
     int currentDrive = 2;           // 0 for A:
-    bool hostFileNames = false;     // file names are host paths (pcx2grob), not DOS names
+    bool hostFileNames = false;     // file names are host paths (tests, tools), not DOS names
     long long freeSpaceLimit = -1;  // test seam: bytes the disk can still take, -1 unlimited
     // The host file last opened for reading (the picture), by identity and by name: a created
     // file never replaces it.

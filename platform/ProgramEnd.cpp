@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Devices.h"
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
+#include "platform/private/Devices.h"
 
 void EndProgram(int code) {
     throw ProgramExit{code, {}};

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen/PngWriter.h"
+#include "png/PngWriter.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Devices.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
+#include "platform/private/Devices.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Devices.h"
+#include "platform/private/Devices.h"
 #include "tests/support/TempDir.h"
 
 namespace {

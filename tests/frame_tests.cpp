@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Batch.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
-#include "platform/screen/FrameScaler.h"
-#include "platform/screen/Render.h"
+#include "platform/display/FrameScaler.h"
+#include "platform/display/Render.h"
+#include "platform/screen/Vga.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The layering rule as a test: the program's folders reach the machine only through its public
-# headers, and SDL stays in the window front end. Usage: layering_test.sh [SOURCE_DIR]
+# The layering rules CMake cannot say (each room's library sees only the headers of the rooms it
+# links, cmake/Rooms.cmake): no include climbs out of its folder, no target takes the top of the
+# sources as an include folder, a room's private headers stay in it, the program's folders use no
+# std::filesystem, SDL stays in the window front end. Usage: layering_test.sh [SOURCE_DIR]
 set -uo pipefail
 cd "${1:-$(dirname "$0")/..}" || exit 1
 
@@ -10,46 +12,51 @@ report() {
     failures=$((failures + 1))
 }
 
-# Platform headers each folder may include.
-declare -A allowed=(
-    [main]="platform/ScreenServices.h"
-    [picture]="platform/ScreenServices.h"
-    [mouse]="platform/ScreenServices.h"
-    [tools]="platform/ScreenServices.h platform/Batch.h platform/screen/PngWriter.h"
-)
-
-for folder in main picture mouse tools; do
-    while IFS=: read -r file line include; do
-        header=$(sed -n 's/.*#include *"\(platform\/[^"]*\)".*/\1/p' <<<"$include")
-        case " ${allowed[$folder]} " in
-            *" $header "*) ;;
-            *) report "$file:$line includes $header (allowed: ${allowed[$folder]})" ;;
-        esac
-    done < <(grep -rn --include='*.cpp' --include='*.h' '#include *"platform/' "$folder")
-    [ "$folder" = tools ] && continue
-    while IFS= read -r hit; do
-        report "$hit: the program's folders do not use std::filesystem"
-    done < <(grep -rn --include='*.cpp' --include='*.h' '#include *<filesystem>' "$folder")
+# Every folder the rules name must be there: a rule over a folder that has gone checks nothing.
+folders=(app main mouse loader picture grob png hostfs transfer platform platform/screen platform/disk platform/display
+    platform/frontend platform/private tools/pcx2grob tests fuzz samples bench packaging)
+for folder in "${folders[@]}"; do
+    [ -d "$folder" ] || report "the folder $folder does not exist"
 done
+if [ "$failures" -ne 0 ]; then
+    echo "layering: $failures folder(s) missing"
+    exit 1
+fi
+
+sources() {
+    grep -rn --include='*.cpp' --include='*.h' "$@"
+}
+
+# An include reaches a header by its room's path ("picture/Picture.h"), never by climbing.
+while IFS= read -r hit; do
+    report "$hit: includes by climbing out of the folder"
+done < <(sources -E '#include *"[^"]*\.\./' "${folders[@]}")
+
+# The top of the sources as an include folder would let any target include any header.
+while IFS= read -r hit; do
+    report "$hit: the top of the sources is no include folder (cmake/Rooms.cmake)"
+done < <(grep -rn --include='CMakeLists.txt' --include='*.cmake' -E \
+    'include_directories\(.*\$\{(CMAKE|PROJECT)_SOURCE_DIR\}' . | grep -v '^\./build')
+
+# A room's private headers are included by the room itself and by its tests only.
+while IFS=: read -r file line include; do
+    header=$(sed -n 's/.*#include *"\([^"]*\)".*/\1/p' <<<"$include")
+    room=${header%%/private/*}
+    case "$file" in
+        "$room"/* | tests/* | fuzz/*) ;;
+        *) report "$file:$line includes $header, private to $room/" ;;
+    esac
+done < <(sources -E '#include *"[^"]*/private/' "${folders[@]}")
+
+# The program's folders use no std::filesystem (the machine's DOS disk is their only file access).
+while IFS= read -r hit; do
+    report "$hit: the program's folders do not use std::filesystem"
+done < <(sources '#include *<filesystem>' main mouse loader)
 
 # SDL only in the window front end.
 while IFS= read -r hit; do
     report "$hit: SDL belongs in platform/frontend/"
-done < <(grep -rn --include='*.cpp' --include='*.h' -E '#include *[<"]SDL' \
-    main picture mouse platform tools app tests fuzz samples bench 2>/dev/null |
-    grep -v '^platform/frontend/')
-
-# The emulated PC knows nothing of the program or of its front ends.
-while IFS= read -r hit; do
-    report "$hit: the machine does not include the program or a front end"
-done < <(grep -rn --include='*.cpp' --include='*.h' -E '#include *"(main|picture|mouse|tools|platform/frontend)/' \
-    platform 2>/dev/null | grep -v '^platform/frontend/')
-
-# The GROB room is plain host code: it includes only its own headers.
-while IFS= read -r hit; do
-    report "$hit: grob/ includes only grob/ headers"
-done < <(grep -rn --include='*.cpp' --include='*.h' -E '#include *"' grob 2>/dev/null |
-    grep -v -E '#include *"grob/')
+done < <(sources -E '#include *[<"]SDL' "${folders[@]}" | grep -v '^platform/frontend/')
 
 if [ "$failures" -ne 0 ]; then
     echo "layering: $failures forbidden include(s)"

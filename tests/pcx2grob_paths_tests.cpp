@@ -5,10 +5,10 @@
 
 #include <random>
 
+#include "loader/PcxLoader.h"
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
-#include "picture/PcxLoader.h"
-#include "platform/Batch.h"
+#include "platform/screen/Vga.h"
 #include "tests/support/ConverterRun.h"
 #include "tests/support/PcxLayouts.h"
 #include "tests/support/ProgramRun.h"
@@ -25,7 +25,8 @@ struct Area {
 // writer's colour indices (set 0; four greys 0, 1, 2, 15), then the writer reading the screen.
 std::string ScreenPathGrob(const std::string& picture, const Area& area, bool grey,
                            const ToneSettings* brightness, const std::string& output) {
-    StartBatchMachine();
+    ResetMachine();
+    Pc.disk.hostFileNames = true;  // the picture's name is a host path
     StartGraphicsScreen();
     EXPECT_EQ(LoadPcxPicture(picture), IoCode::Ok);
     if (brightness != nullptr) {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "picture/PcxLoader.h"
+#include "loader/PcxLoader.h"
 #include "picture/PcxPicture.h"
 #include "tests/support/ConverterRun.h"
 #include "tests/support/ProgramRun.h"

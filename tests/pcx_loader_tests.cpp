@@ -10,7 +10,7 @@
 #include <memory>
 #include <random>
 
-#include "picture/PcxLoader.h"
+#include "loader/PcxLoader.h"
 #include "tests/support/PcxLayouts.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"

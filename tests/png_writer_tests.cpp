@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/PngWriter.h"
+#include "png/PngWriter.h"
 #include "tests/support/PngPixels.h"
 #include "tests/support/TempDir.h"
 

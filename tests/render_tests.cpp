@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Devices.h"
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
-#include "platform/screen/Render.h"
+#include "platform/display/Render.h"
+#include "platform/private/Devices.h"
 #include "tests/support/PngPixels.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"

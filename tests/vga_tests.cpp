@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Devices.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
+#include "platform/private/Devices.h"
 #include "tests/support/AsciiPicture.h"
 #include "tests/support/ProgramRun.h"
 

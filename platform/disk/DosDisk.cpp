@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Devices.h"
 #include "platform/Machine.h"
+#include "platform/private/Devices.h"
 #include "platform/screen/CodePage437.h"
 
 namespace {

@@ -17,9 +17,9 @@
 
 #include "hostfs/HostFiles.h"
 #include "hostfs/Replace.h"
-#include "platform/Devices.h"
 #include "platform/Machine.h"
 #include "platform/disk/DosDisk.h"
+#include "platform/private/Devices.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
+#include "platform/display/FrameScaler.h"
+#include "platform/display/Render.h"
 #include "platform/frontend/SdlKeyMap.h"
-#include "platform/frontend/WindowSystemSize.h"
+#include "platform/frontend/private/WindowSystemSize.h"
 #include "platform/screen/CodePage437.h"
-#include "platform/screen/FrameScaler.h"
-#include "platform/screen/Render.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // WindowSystemSize.cpp — asks X11 for a window's place and size; kept apart from the front end
 // because the X11 headers' names (KeyCode, Window, None) would clash with the machine's.
-#include "platform/frontend/WindowSystemSize.h"
+#include "platform/frontend/private/WindowSystemSize.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Devices.h"
 #include "platform/Machine.h"
+#include "platform/private/Devices.h"
 #include "platform/screen/CodePage437.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // Vga.cpp — the emulated VGA in its 640x480 16-colour mode: four bit planes, palette map and colour
 // registers, and the graphics layer's drawing (lines, rectangles, bars, 8x8 text), always clipped.
+#include "platform/screen/Vga.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Batch.h"
-#include "platform/Devices.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
+#include "platform/private/Devices.h"
 
 namespace {
 
@@ -346,5 +347,5 @@ void WriteScreenPixel(int x, int y, uint8_t colour) {
 
 void ShownColour(int colourIndex, uint8_t rgb[3]) {
     const uint8_t* reg = Pc.vga.colourRegisters[Pc.vga.paletteMap[colourIndex & 0x0F] & 0x3F];
-    for (int c = 0; c < 3; ++c) rgb[c] = EightBitColour(reg[c]);
+    for (int c = 0; c < 3; ++c) rgb[c] = DacEightBit(reg[c]);
 }

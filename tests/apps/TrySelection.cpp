@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "loader/PcxLoader.h"
 #include "main/ProgramState.h"
 #include "main/SelectionLoop.h"
-#include "picture/PcxLoader.h"
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
 #include "platform/frontend/SdlWindow.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/program/DialogueSupport.h"
 #include "tests/support/BadPictures.h"
+#include "tests/support/DialogueSupport.h"
 #include "tests/support/OrdinaryUser.h"
 
 namespace {

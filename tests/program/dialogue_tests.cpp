@@ -12,7 +12,7 @@
 #include "main/Picgrob.h"
 #include "main/ProgramState.h"
 #include "main/Title.h"
-#include "tests/program/DialogueSupport.h"
+#include "tests/support/DialogueSupport.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "loader/PcxLoader.h"
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
-#include "picture/PcxLoader.h"
-#include "tests/program/DialogueSupport.h"
+#include "tests/support/DialogueSupport.h"
 #include "tests/support/OrdinaryUser.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "loader/PcxLoader.h"
 #include "main/GrobWriter.h"
 #include "main/ProgramState.h"
 #include "main/SelectionLoop.h"
-#include "picture/PcxLoader.h"
 #include "platform/ScreenServices.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"

@@ -7,7 +7,7 @@
 
 #include "main/BuildTexts.h"
 #include "main/Title.h"
-#include "tests/program/DialogueSupport.h"
+#include "tests/support/DialogueSupport.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/Render.h"
-#include "tests/program/DialogueSupport.h"
+#include "platform/display/Render.h"
+#include "tests/support/DialogueSupport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "main/ProgramState.h"
-#include "platform/screen/Render.h"
-#include "tests/program/DialogueSupport.h"
+#include "platform/display/Render.h"
+#include "tests/support/DialogueSupport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // FarEnd.cpp — the far end's processes of the line tests.
-#include "tests/transfer/FarEnd.h"
+#include "FarEnd.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

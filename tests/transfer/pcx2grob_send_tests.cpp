@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "FarEnd.h"
 #include "tests/support/ConverterRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
-#include "tests/transfer/FarEnd.h"
 #include "tools/pcx2grob/Options.h"
 
 namespace {

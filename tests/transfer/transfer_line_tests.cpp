@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "FarEnd.h"
 #include "tests/support/TempDir.h"
-#include "tests/transfer/FarEnd.h"
 #include "transfer/Transfer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/FrameScaler.h"
+#include "platform/display/FrameScaler.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "platform/FrontEnd.h"
 #include "platform/Machine.h"
 #include "platform/ScreenServices.h"
+#include "platform/display/Render.h"
 #include "platform/frontend/SdlWindow.h"
-#include "platform/screen/Render.h"
 
 namespace {
 

@@ -21,8 +21,6 @@
 #include "grob/GrobBinary.h"
 #include "grob/GrobText.h"
 #include "picture/PcxPicture.h"
-#include "platform/Batch.h"
-#include "platform/ScreenServices.h"
 #include "tools/pcx2grob/ConverterFiles.h"
 #include "tools/pcx2grob/Fit.h"
 #include "tools/pcx2grob/Options.h"
@@ -270,7 +268,6 @@ int ConvertAll(const Options& options) {
                      IdentityOf(*options.outputDir).known ? "not a folder" : "no such folder");
         return 1;
     }
-    StartBatchMachine();  // once: each picture's steps leave the machine as they found it
     // Each picture takes and gives back buffers of the same sizes: keeping the freed memory
     // instead of returning it to the system spares a run of many pictures refaulting its pages.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);

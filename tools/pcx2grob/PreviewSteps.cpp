@@ -2,7 +2,7 @@
 // encoded as PNG in memory and written through a temporary file beside the named one.
 #include "tools/pcx2grob/PreviewSteps.h"
 
-#include "platform/screen/PngWriter.h"
+#include "png/PngWriter.h"
 #include "tools/pcx2grob/ConverterFiles.h"
 #include "tools/pcx2grob/Preview.h"
 

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/Batch.h"
-
 namespace {
 
 // Ordered dither thresholds 0..15; neighbouring cells differ as much as possible.
@@ -19,10 +17,6 @@ constexpr int Bayer[4][4] = {
 };
 
 }  // namespace
-
-int Brightness(const uint8_t rgb[3]) {
-    return BrightnessOf(rgb[0], rgb[1], rgb[2]);
-}
 
 int ToneLevel(const ToneSettings& settings, int brightness, int x, int y) {
     const int cell = Bayer[y & 3][x & 3];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "picture/Colour.h"
 #include "picture/PcxPicture.h"
 
 // How the converter turns a picture's colours into the object's pixels.
@@ -24,16 +25,6 @@ struct ToneSettings {
 // and monochrome's set pixel), dark grey 1 (first bitmap only), light grey 2 (second only), white
 // 15 (neither).
 constexpr uint8_t ColourOfLevel[4] = {0, 1, 2, 15};
-
-// Luminance 0..255 (Rec. 601 weights) of an 8-bit red, green, blue colour.
-int Brightness(const uint8_t rgb[3]);
-
-// The same luminance, (299 R + 587 G + 114 B + 500) / 1000 rounded down, inline for the hot
-// loops: the division by 1000 as a multiply and shift, exact for every sum up to 255500.
-inline int BrightnessOf(uint32_t red, uint32_t green, uint32_t blue) {
-    const uint32_t sum = 299 * red + 587 * green + 114 * blue + 500;
-    return static_cast<int>((static_cast<uint64_t>(sum) * 4294968u) >> 32);
-}
 
 // The grey level 0 (black) .. 3 (white) of four-grey output, or 0 (set) / 3 (clear) of monochrome
 // output, for a pixel of that brightness at column x, row y of the object.

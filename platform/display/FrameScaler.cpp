@@ -1,6 +1,6 @@
 // FrameScaler.cpp — nearest-pixel scaling of parts of the kept frame into the letterboxed area of
 // a window, so a change costs what it covers on the window, not the window's size.
-#include "platform/screen/FrameScaler.h"
+#include "platform/display/FrameScaler.h"
 
 #include <algorithm>
 #include <cstring>

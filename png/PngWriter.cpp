@@ -1,7 +1,7 @@
 // PngWriter.cpp — PNG files through libpng: 8-bit RGB, libpng's default filters and compression,
 // encoded in memory. libpng reports errors by longjmp, so the encoding function holds no C++
 // objects that need destroying; only libpng's own structures, freed on either path.
-#include "platform/screen/PngWriter.h"
+#include "png/PngWriter.h"
 
 #include <png.h>
 

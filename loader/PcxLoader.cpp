@@ -6,7 +6,7 @@
 // may reach over the end of a plane line or of a line. Packed 2- and 4-bit pictures and raw files
 // go through the general reader, and 256-colour and RGB pictures are refused. Lines past the
 // screen's last are not decoded; the bytes of a plane line past the picture's width stay colour 0.
-#include "picture/PcxLoader.h"
+#include "loader/PcxLoader.h"
 
 #include <cstring>
 #include <string>

@@ -1,11 +1,8 @@
-// Batch.h — the few machine operations a program without a window (pcx2grob) needs beyond the
-// program's own services: a fresh machine for one run, and direct access to the graphics screen.
+// Vga.h — direct access to the graphics screen beside the program's services: pixel writes for
+// tests, and the colour an index shows, for the renderer.
 #pragma once
 
 #include <cstdint>
-
-// Power-on state for a batch run: no front end, file names taken as host paths, not DOS names.
-void StartBatchMachine();
 
 // Sets the pixel at x, y (0..639, 0..479) to colour index 0..15 in all four planes, as the VGA's
 // write mode 2 would: no line mode, no clipping beyond the screen; off-screen pixels are ignored.
@@ -16,6 +13,6 @@ void WriteScreenPixel(int x, int y, uint8_t colour);
 void ShownColour(int colourIndex, uint8_t rgb[3]);
 
 // A 6-bit DAC component as the 8-bit value a display shows for it.
-constexpr uint8_t EightBitColour(uint8_t sixBit) {
+constexpr uint8_t DacEightBit(uint8_t sixBit) {
     return static_cast<uint8_t>(((sixBit & 0x3F) * 255 + 31) / 63);
 }

@@ -1,13 +1,13 @@
 // Render.cpp — the one renderer: turns the emulated PC's text screen or graphics screen into RGB
 // pixels, for the window and for test screenshots alike.
-#include "platform/screen/Render.h"
+#include "platform/display/Render.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/Batch.h"
 #include "platform/Machine.h"
-#include "platform/screen/PngWriter.h"
+#include "platform/screen/Vga.h"
+#include "png/PngWriter.h"
 
 namespace {
 
