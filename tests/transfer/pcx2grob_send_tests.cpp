@@ -174,32 +174,73 @@ TEST(Pcx2GrobSend, AGrobFileGoesUnderTheNameGivenAndFailuresAreStatusOne) {
     }
 }
 
+// Starts the real program under `timeout 30` with that standard input, its standard error into
+// the file `errors`.
+pid_t StartConverter(const std::vector<std::string>& args, const std::string& input,
+                     const std::string& errors) {
+    std::vector<std::string> words = {"timeout", "30",
+                                      std::string(PICGROB_BINARY_DIR) + "/pcx2grob"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t program = fork();
+    if (program == 0) {
+        const int in = open(input.c_str(), O_RDONLY);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(err, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return program;
+}
+
+int ExitCode(pid_t program) {
+    int status = 0;
+    if (waitpid(program, &status, 0) != program || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(Pcx2GrobSend, StandardInputsObjectGoesOnlyUnderAGivenName) {
+    TempDir dir;
+    LinePair line(dir);
+    dir.Dir("in");
+    const std::string picture = WritePicture(dir, "cat.pcx");
+    const std::string errors = dir.path() + "/errors";
+
+    EXPECT_EQ(ExitCode(StartConverter({"--send", line.port, "--no-output", "-"}, picture, errors)),
+              1);
+    EXPECT_EQ(ReadHostFile(errors),
+              "pcx2grob: cannot send standard input's object: it has no name; give one with --as "
+              "NAME\n");
+
+    FarProcess receiver({"python3", StandIn, "kermit", line.far, dir.path() + "/in"}, dir.path());
+    EXPECT_EQ(ExitCode(StartConverter({"--send", line.port, "--no-output", "--as", "Cat", "-"},
+                                      picture, errors)),
+              0)
+        << ReadHostFile(errors);
+    EXPECT_EQ(receiver.Wait(10), 0);
+    ASSERT_EQ(RunConverter({"-o", dir.path() + "/cat.hp", picture}).code, 0);
+    EXPECT_EQ(ReadHostFile(dir.path() + "/in/Cat"), ReadHostFile(dir.path() + "/cat.hp"));
+}
+
 // The real program, interrupted while it waits for the calculator, as Ctrl+C does.
 TEST(Pcx2GrobSend, InterruptedEndsItsKermitAndSaysPressAttn) {
     TempDir dir;
     LinePair line(dir);
     const std::string picture = WritePicture(dir, "cat.pcx");
     const std::string errors = dir.path() + "/errors";
-    const pid_t program = fork();
-    if (program == 0) {
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(err, 2);
-        const std::string converter = std::string(PICGROB_BINARY_DIR) + "/pcx2grob";
-        execl("/usr/bin/timeout", "timeout", "30", converter.c_str(), "--send", line.port.c_str(),
-              "--no-output", picture.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t program =
+        StartConverter({"--send", line.port, "--no-output", picture}, "/dev/null", errors);
     for (int i = 0; i < 500 && KermitsOn(line.port) == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(KermitsOn(line.port), 1);
     // timeout passes the signal on to pcx2grob.
     kill(program, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(program, &status, 0), program);
 
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ExitCode(program), 1);
     const std::string said = ReadHostFile(errors);
     EXPECT_NE(said.find("pcx2grob: cannot send to " + line.port + ": sending cancelled"),
               std::string::npos)
