@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::size_t ReadPiece = 65536;  // memory taken ahead of the data at the most
+constexpr int MaxLinks = 40;              // as the kernel follows at the most
 
 HostFileId IdOfStat(const struct stat& info) {
     return HostFileId{true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
@@ -57,6 +58,27 @@ std::string ComparablePath(const std::string& path) {
         return path;
     const std::string folder = real;
     return folder == "/" ? "/" + last : folder + "/" + last;
+}
+
+std::string WrittenPath(const std::string& path) {
+    std::string current = path;
+    for (int step = 0; step < MaxLinks; ++step) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        char text[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), text, sizeof text - 1);
+        if (length <= 0) break;
+        const std::string target(text, static_cast<std::size_t>(length));
+        const std::size_t slash = current.find_last_of('/');
+        current = target.front() == '/' || slash == std::string::npos
+                      ? target
+                      : current.substr(0, slash + 1) + target;
+    }
+    return ComparablePath(current);
+}
+
+bool OneWrittenFile(const std::string& first, const std::string& second) {
+    return IdentityOf(first) == IdentityOf(second) || WrittenPath(first) == WrittenPath(second);
 }
 
 int OpenForReading(const std::string& path) {

@@ -34,6 +34,14 @@ bool IsHostFolder(const std::string& path);
 // cannot be resolved.
 std::string ComparablePath(const std::string& path);
 
+// The file a write of `path` reaches, spelt as ComparablePath spells it: the links of its last part
+// followed to their end, also an end that does not exist yet (an earlier write may make it).
+std::string WrittenPath(const std::string& path);
+
+// True when writes of the two names reach one file: the same existing file, or the same
+// WrittenPath.
+bool OneWrittenFile(const std::string& first, const std::string& second);
+
 // Opens `path` for reading without waiting (a FIFO without a writer opens at once and reads as
 // empty); later reads wait for data as a pipe gives it. The handle, or -1 with errno set.
 int OpenForReading(const std::string& path);

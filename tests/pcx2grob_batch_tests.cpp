@@ -1,6 +1,7 @@
 // pcx2grob_batch_tests.cpp — the converter's newer paths run in-process: the binary form, PNG
 // pictures told by content, fitting to the screen, error diffusion, and many pictures a run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -64,6 +65,13 @@ protected:
         const ConverterOutcome outcome = RunConverter(std::move(args));
         EXPECT_EQ(outcome.code, 0) << outcome.err;
         return outcome.err;
+    }
+
+    // The object of the picture converted alone, in a folder of its own.
+    std::string RunAlone(const std::string& path) {
+        const std::string output = dir.Dir("alone") + "/ALONE.HP";
+        Run({"-o", output, path});
+        return output;
     }
 
     TempDir dir;
@@ -282,6 +290,37 @@ TEST_F(Pcx2GrobBatch, ManyPicturesEachGiveTheirObject) {
     outcome = RunConverter({"--output-dir", out, out + "/SECOND.HP", picturePath});
     EXPECT_EQ(outcome.code, 1);
     EXPECT_NE(outcome.err.find("is a GROB file, not a picture"), std::string::npos) << outcome.err;
+}
+
+// A name is taken by an object written, not by a picture that failed; two names of one file (a
+// link between outputs) are one output, the later picture skipped as for one name.
+TEST_F(Pcx2GrobBatch, AnOutputIsTakenOnlyByAnObjectWrittenAndOnlyOnce) {
+    const std::string junk = dir.File("junk/x.pcx", std::string("not a picture at all"));
+    const std::string good = dir.File("good/x.pcx", EncodePcx(picture));
+    const std::string other = dir.File("y.pcx", EncodePcx(TestPicture::FromRows({}, 8, 2, 0)));
+    const std::string out = dir.Dir("out");
+    ConverterOutcome outcome = RunConverter({"--output-dir", out, junk, good});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(outcome.err.rfind("pcx2grob: cannot read " + junk + ": ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+    EXPECT_EQ(Rows(ReadHostFile(out + "/x.HP")), Rows(ReadHostFile(RunAlone(good))));
+
+    // out/s.HP leads to out/y.HP: whichever picture comes first writes it, the other is skipped.
+    const std::string linked = dir.File("s.pcx", EncodePcx(picture));
+    for (const bool linkFirst : {true, false}) {
+        SCOPED_TRACE(linkFirst ? "the link's picture first" : "the file's picture first");
+        dir.File("out/y.HP", "an older object");
+        std::remove((out + "/s.HP").c_str());
+        ASSERT_EQ(symlink("y.HP", (out + "/s.HP").c_str()), 0);
+        const std::string first = linkFirst ? linked : other;
+        const std::string second = linkFirst ? other : linked;
+        outcome = RunConverter({"--output-dir", out, first, second});
+        EXPECT_EQ(outcome.code, 1);
+        EXPECT_EQ(outcome.err, "pcx2grob: " + second + ": skipped, " + out +
+                                   (linkFirst ? "/y.HP" : "/s.HP") +
+                                   " is written from an earlier picture of this run\n");
+        EXPECT_EQ(Rows(ReadHostFile(out + "/y.HP")), Rows(ReadHostFile(RunAlone(first))));
+    }
 }
 
 }  // namespace

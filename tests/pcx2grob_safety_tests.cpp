@@ -226,24 +226,36 @@ TEST_F(Pcx2GrobSafety, AnOutputThatIsThePictureIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(Entries(dir.path()), "HARD.PCX LINK.PCX PIC.HP PIC.PCX");
 }
 
+// However the two names are spelt, and by identity where the files exist.
 TEST_F(Pcx2GrobSafety, APreviewOnTheOutputIsAUsageErrorAndWritesNothing) {
     const std::string output = dir.path() + "/o.hp";
+    const std::string old = dir.File("OLD.HP", "the good old object");
+    ASSERT_EQ(link(old.c_str(), (dir.path() + "/hard.png").c_str()), 0);
+    ASSERT_EQ(symlink("PIC.HP", (dir.path() + "/ahead.png").c_str()), 0);  // nothing there yet
     const std::string cwd = CurrentFolder();
+    const std::string up = "../" + dir.path().substr(dir.path().rfind('/') + 1);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-o", output, "--preview", output, picturePath},
-          std::vector<std::string>{
-              "-o", output, "--preview",
-              dir.path() + "/../" + dir.path().substr(dir.path().rfind('/') + 1) + "/o.hp",
-              picturePath},
-          std::vector<std::string>{"--preview", "PIC.HP", picturePath}}) {
-        SCOPED_TRACE(args[1]);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-o", output, "--preview", output, "PIC.PCX"},
+             {"-o", output, "--preview", up + "/o.hp", "PIC.PCX"},
+             {"-o", "p.png", "--preview", "./p.png", "PIC.PCX"},
+             {"-o", "p.png", "--preview", dir.path() + "/p.png", "PIC.PCX"},
+             {"--preview", "PIC.HP", "PIC.PCX"},
+             {"--preview", "./PIC.HP", "PIC.PCX"},
+             {"--output-dir", ".", "--preview", "PIC.HP", "PIC.PCX"},
+             {"--output-dir", up, "--preview", "./PIC.HP", "PIC.PCX"},
+             {"--preview", "ahead.png", "PIC.PCX"},
+             {"-o", "OLD.HP", "--preview", "hard.png", "PIC.PCX"},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(args));
         Outcome outcome = RunChild(args);
         EXPECT_EQ(outcome.how, "exit 2");
-        EXPECT_NE(outcome.err.find("one file"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("pcx2grob: --preview ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(" are one file\n"), std::string::npos) << outcome.err;
     }
     ASSERT_EQ(chdir(cwd.c_str()), 0);
-    EXPECT_EQ(Entries(dir.path()), "PIC.PCX");
+    EXPECT_EQ(Entries(dir.path()), "OLD.HP PIC.PCX ahead.png hard.png");
+    EXPECT_EQ(ReadHostFile(old), "the good old object");
 }
 
 TEST_F(Pcx2GrobSafety, APreviewTooLargeIsRefusedBeforeTheObjectIsWritten) {
@@ -292,10 +304,31 @@ TEST_F(Pcx2GrobSafety, AFullDiskLeavesTheExistingOutputAsItWasAndNoPartialFile) 
                                "\nleft: OUT.HP; the good old object\n");
 }
 
-TEST_F(Pcx2GrobSafety, AClosedStandardOutputIsSaidSoNotADiskFull) {
-    Outcome outcome = RunChild({"-o", "-", picturePath}, [] { close(STDOUT_FILENO); });
-    EXPECT_EQ(outcome.how, "exit 1");
-    EXPECT_EQ(outcome.err, "pcx2grob: cannot write standard output: standard output is closed\n");
+// Standard output that takes nothing fails the run, whatever was to be written there.
+TEST_F(Pcx2GrobSafety, AStandardOutputThatTakesNothingIsSaidAsItIs) {
+    const auto closed = [] { close(STDOUT_FILENO); };
+    const auto full = [] {
+        const int device = open("/dev/full", O_WRONLY);
+        if (device < 0 || dup2(device, STDOUT_FILENO) < 0) _exit(253);
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::function<void()> prepare;
+        std::string err;
+    } cases[] = {
+        {{"-o", "-", picturePath}, closed, "standard output: standard output is closed"},
+        {{"-o", "-", picturePath}, full, "standard output: disk full"},
+        {{"--help"}, full, "the help to standard output: disk full"},
+        {{"--version"}, full, "the version to standard output: disk full"},
+        {{"--version"}, closed, "the version to standard output: standard output is closed"},
+        {{"--list-options"}, full, "the option list to standard output: disk full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        Outcome outcome = RunChild(c.args, c.prepare);
+        EXPECT_EQ(outcome.how, "exit 1");
+        EXPECT_EQ(outcome.err, "pcx2grob: cannot write " + c.err + "\n");
+    }
 }
 
 // A child that cannot have a private disk says so first on standard error and exits 254.

@@ -63,9 +63,9 @@ constexpr ChoiceWord BaudWords[] = {
 };
 constexpr int BaudOfWord[] = {9600, 4800, 2400, 1200};
 
-void PrintHelp(Options& options, const OptionValue&);
-void PrintVersion(Options& options, const OptionValue&);
-void PrintOptionList(Options& options, const OptionValue&);
+void AnswerHelp(Options& options, const OptionValue&);
+void AnswerVersion(Options& options, const OptionValue&);
+void AnswerOptionList(Options& options, const OptionValue&);
 
 // clang-format off
 constexpr OptionSpec Table[] = {
@@ -180,10 +180,10 @@ constexpr OptionSpec Table[] = {
      .within = "--send", .needs = NeedsSend, .grob = ForGrobFiles::Takes,
      .apply = [](Options& o, const OptionValue&) { o.server = true; }},
     {.name = "--help", .shortName = 'h', .help = "this text", .answers = true,
-     .apply = PrintHelp},
-    {.name = "--version", .help = "the version", .answers = true, .apply = PrintVersion},
+     .apply = AnswerHelp},
+    {.name = "--version", .help = "the version", .answers = true, .apply = AnswerVersion},
     {.name = "--list-options", .help = "the options for shells' completions", .answers = true,
-     .hidden = true, .apply = PrintOptionList},
+     .hidden = true, .apply = AnswerOptionList},
 };
 // clang-format on
 
@@ -441,19 +441,22 @@ std::string MakeUsage() {
     return usage;
 }
 
-void PrintHelp(Options& options, const OptionValue&) {
-    std::fputs(HelpText().c_str(), stdout);
+void AnswerHelp(Options& options, const OptionValue&) {
     options.answered = true;
+    options.answer = HelpText();
+    options.answerName = "the help";
 }
 
-void PrintVersion(Options& options, const OptionValue&) {
-    std::fputs("pcx2grob " PICGROB_VERSION "\n", stdout);
+void AnswerVersion(Options& options, const OptionValue&) {
     options.answered = true;
+    options.answer = "pcx2grob " PICGROB_VERSION "\n";
+    options.answerName = "the version";
 }
 
-void PrintOptionList(Options& options, const OptionValue&) {
-    std::fputs(OptionList().c_str(), stdout);
+void AnswerOptionList(Options& options, const OptionValue&) {
     options.answered = true;
+    options.answer = OptionList();
+    options.answerName = "the option list";
 }
 
 // Checked after the definitions of the handlers it names: under UBSan, GCC does not count the

@@ -116,21 +116,6 @@ bool StandardOutputOpen() {
     return fcntl(STDOUT_FILENO, F_GETFD) != -1;
 }
 
-bool WriteStandardOutput(std::string_view bytes, std::string& reason) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            const int error = count == 0 ? ENOSPC : errno;
-            reason = error == EBADF ? "standard output is closed" : ReasonOfErrno(error);
-            return false;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ReadInputFile(const std::string& path, InputFile& input, std::string& reason) {
@@ -185,6 +170,21 @@ bool ReadInputFile(const std::string& path, InputFile& input, std::string& reaso
         reason = ReasonOfErrno(error);
         input.bytes = {};
         return false;
+    }
+    return true;
+}
+
+bool WriteStandardOutput(std::string_view bytes, std::string& reason) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            const int error = count == 0 ? ENOSPC : errno;
+            reason = error == EBADF ? "standard output is closed" : ReasonOfErrno(error);
+            return false;
+        }
+        done += static_cast<std::size_t>(count);
     }
     return true;
 }

@@ -38,6 +38,10 @@ KeptFiles InputsOfRun(const std::vector<std::string>& names);
 // folder that does not exist or cannot be written, or standard output is closed.
 bool CheckOutputFile(const std::string& path, const KeptFiles& kept, std::string& reason);
 
+// Writes all the bytes on standard output; false with `reason` ("disk full", "standard output is
+// closed" ...).
+bool WriteStandardOutput(std::string_view bytes, std::string& reason);
+
 // Writes the bytes as the file `path` ("-": standard output) through the host-file module: a
 // failure leaves an existing file as it was and no partial one (a device or a pipe is written as
 // it is). False with `reason`.

@@ -63,7 +63,9 @@ struct Options {
     std::optional<std::string> sendAs;  // --as: the variable's name, a calculator name
     bool server = false;                // the calculator runs SERVER, not RECV
     bool pictureOptionGiven = false;    // an option that applies to a picture, not to a GROB file
-    bool answered = false;              // --help, --version or --list-options answered the run
+    bool answered = false;              // --help, --version or --list-options answers the run
+    std::string answer;                 // with `answered`: the text for standard output
+    std::string answerName;             // and what it is: "the help"
 };
 
 // The kind of value an option takes, which says how it is read and checked.
@@ -146,6 +148,6 @@ std::string OptionList();
 // The options a GROB file takes, for messages: "--grey, --preview FILE.png, --scale, ...".
 std::string GrobFileOptionsText();
 
-// Reads the command line (argv[0] the program). Gives the options, with `answered` set when
-// --help, --version or --list-options was answered on standard output; throws UsageError.
+// Reads the command line (argv[0] the program). Gives the options, with `answered` and the answer
+// when --help, --version or --list-options answers the run; throws UsageError.
 Options ParseCommandLine(int argc, char** argv);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <set>
@@ -33,18 +32,6 @@
 
 namespace {
 
-// True when the two names stand for one file: the same path once links and "." and ".." are
-// resolved, or the same existing file.
-bool SameFile(const std::string& first, const std::string& second) {
-    if (first == "-" || second == "-") return false;
-    if (IdentityOf(first) == IdentityOf(second)) return true;
-    std::error_code error;
-    const auto a = std::filesystem::weakly_canonical(first, error);
-    if (error) return false;
-    const auto b = std::filesystem::weakly_canonical(second, error);
-    return !error && a == b;
-}
-
 // The picture's name without folder and last extension, plus ".HP".
 std::string DefaultOutputName(const std::string& picture) {
     std::string name = picture;
@@ -54,6 +41,37 @@ std::string DefaultOutputName(const std::string& picture) {
     if (dot != std::string::npos && dot > 0) name.erase(dot);
     return name + ".HP";
 }
+
+// The file the picture `picture` of the run is written to: --output, standard output for standard
+// input, or the picture's NAME.HP (in --output-dir).
+std::string OutputOf(const Options& options, const std::string& picture) {
+    std::string output = options.output   ? *options.output
+                         : picture == "-" ? std::string("-")
+                                          : DefaultOutputName(picture);
+    if (options.outputDir && output != "-") output = *options.outputDir + "/" + output;
+    return output;
+}
+
+// The files the run's objects went to, by the name a write reaches and by identity: a later
+// picture whose output is one of them is skipped, never written over an earlier one's object.
+class WrittenOutputs {
+public:
+    bool Holds(const std::string& output) const {
+        const HostFileId id = IdentityOf(output);
+        return std::find(ids_.begin(), ids_.end(), id) != ids_.end() ||
+               paths_.count(WrittenPath(output)) > 0;
+    }
+
+    // After the object went to `output`: its name and the file it is now.
+    void Add(const std::string& output) {
+        paths_.insert(WrittenPath(output));
+        if (const HostFileId id = IdentityOf(output); id.known) ids_.push_back(id);
+    }
+
+private:
+    std::set<std::string> paths_;
+    std::vector<HostFileId> ids_;
+};
 
 // The tone rule the picture takes: a 24-bit picture has no colour numbers to go by.
 std::optional<ToneSettings> ChooseTone(const Options& options, const std::string& name,
@@ -104,12 +122,16 @@ std::string OverReaderLimit(const std::string& name, const Grob& grob) {
 // One picture's outcome: 0 written, 1 failed, 2 refused for its options; what to say.
 struct PictureResult {
     int code = 0;
-    std::string message;  // without "pcx2grob: ", empty when there is nothing to say
+    bool objectWritten = false;  // its object is in its output file (a preview may still fail)
+    std::string message;         // without "pcx2grob: ", empty when there is nothing to say
     std::string warning;
 };
 
 PictureResult Failed(int code, std::string message) {
-    return PictureResult{code, std::move(message), {}};
+    PictureResult result;
+    result.code = code;
+    result.message = std::move(message);
+    return result;
 }
 
 // Converts one picture, read into `input`, to `output` (and its preview, when asked). Every check
@@ -172,8 +194,11 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     }
     if (!options.noOutput && !WriteOutputFile(output, written, inputs, reason))
         return Failed(1, "cannot write " + shownOutput + ": " + reason);
-    if (options.preview && !WritePreviewImage(*options.preview, preview, inputs, error))
-        return Failed(1, error);
+    result.objectWritten = !options.noOutput;
+    if (options.preview && !WritePreviewImage(*options.preview, preview, inputs, error)) {
+        result.code = 1;
+        result.message = error;
+    }
     return result;
 }
 
@@ -276,7 +301,7 @@ int ConvertAll(const Options& options) {
     // No output of the run is written over one of its pictures.
     const KeptFiles inputs = InputsOfRun(options.pictures);
     int code = 0;
-    std::set<std::string> outputs;  // each written once: a later picture of the same NAME skips
+    WrittenOutputs outputs;
     bool standardInputRead = false;
     std::vector<TransferObject> toSend;
     std::set<std::string> sentNames;  // each variable once: the calculator would keep the last
@@ -286,10 +311,7 @@ int ConvertAll(const Options& options) {
         // Standard input has no name to make one from: its object goes to standard output.
         const bool standardInput = options.pictures[n] == "-";
         const std::string name = standardInput ? "standard input" : options.pictures[n];
-        std::string output = options.output  ? *options.output
-                             : standardInput ? std::string("-")
-                                             : DefaultOutputName(name);
-        if (options.outputDir && output != "-") output = *options.outputDir + "/" + output;
+        const std::string output = OutputOf(options, options.pictures[n]);
         PictureResult result;
         InputFile input;
         std::string reason;
@@ -304,18 +326,16 @@ int ConvertAll(const Options& options) {
             written.assign(input.bytes.begin(), input.bytes.end());  // sent as it is
         } else if (input.grob) {
             result = Failed(1, name + " is a GROB file, not a picture: skipped");
-        } else if (!options.noOutput && output != "-" && !outputs.insert(output).second) {
+        } else if (!options.noOutput && output != "-" && outputs.Holds(output)) {
             result = Failed(1, name + ": skipped, " + output +
                                    " is written from an earlier picture of this run");
-        } else if (options.preview && !options.noOutput && SameFile(*options.preview, output)) {
-            result = Failed(
-                2, "--preview " + *options.preview + " and the output " + output + " are one file");
         } else {
             try {
                 result = ConvertPicture(options, name, input, output, inputs, written);
             } catch (const std::bad_alloc&) {
                 result = Failed(1, "cannot convert " + name + ": out of memory");
             }
+            if (result.objectWritten && output != "-") outputs.Add(output);
         }
         standardInputRead = standardInputRead || standardInput;
         if (result.code == 0 && options.sendPort) {
@@ -346,9 +366,20 @@ int RunPcx2Grob(int argc, char** argv) {
     Options options;
     try {
         options = ParseCommandLine(argc, argv);
-        if (options.answered) return 0;
-        if (options.preview && options.output && SameFile(*options.preview, *options.output))
-            throw UsageError{"--preview and --output name one file"};
+        if (options.answered) {
+            std::string reason;
+            if (WriteStandardOutput(options.answer, reason)) return 0;
+            std::fprintf(stderr, "pcx2grob: cannot write %s to standard output: %s\n",
+                         options.answerName.c_str(), reason.c_str());
+            return 1;
+        }
+        // With a preview there is one picture; its preview never replaces its object.
+        if (options.preview && !options.noOutput) {
+            const std::string output = OutputOf(options, options.pictures.front());
+            if (output != "-" && OneWrittenFile(*options.preview, output))
+                throw UsageError{"--preview " + *options.preview + " and the output " + output +
+                                 " are one file"};
+        }
     } catch (const UsageError& error) {
         std::fprintf(stderr, "pcx2grob: %s\n", error.what.c_str());
         std::fputs(UsageText().c_str(), stderr);
