@@ -56,16 +56,22 @@ struct TextScreen {
     unsigned long biosCharacters = 0;  // characters written through the BIOS path (for tests)
 };
 
+// The VGA in its 640x480 16-colour graphics mode, with the drawing state of the graphics layer
+// the program draws through.
 struct VgaState {
-    bool graphicsOn = false;
-    int modeBeforeGraphics = 3;
+    bool graphicsOn = false;     // the graphics screen is shown, not the text screen
+    int modeBeforeGraphics = 3;  // the text mode that ending graphics sets again
+    // Video memory: bit j of a pixel's colour number is in plane j; a line is BytesPerPlaneLine
+    // bytes of each plane, the leftmost pixel in a byte's high bit.
     uint8_t planes[4][PlaneSize] = {};
-    uint8_t mapMask = 0x0F;
+    uint8_t mapMask = 0x0F;  // the planes that plane writes go to, bit j for plane j
+    // The 16 palette registers: the colour register (0..63) each colour number is shown in.
     int8_t paletteMap[16] = {};
-    uint8_t colourRegisters[256][3] = {};  // 6-bit red, green, blue
-    bool xorLines = false;
-    uint8_t drawColour = 15;
-    uint8_t fillColour = 15;
+    uint8_t colourRegisters[256][3] = {};  // the DAC's colours: 6-bit red, green, blue
+    bool xorLines = false;    // lines are exclusive-ored into the screen rather than drawn over it
+    uint8_t drawColour = 15;  // colour number of lines and text
+    uint8_t fillColour = 15;  // colour number of filled bars
+    // Where text stands against the point it is drawn at.
     HorizontalAlign horizontalAlign = HorizontalAlign::Left;
     VerticalAlign verticalAlign = VerticalAlign::Top;
 };
