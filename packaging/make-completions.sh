@@ -29,6 +29,7 @@ zshSpecs=()       # zsh: one _arguments spec an option
 ValueActions() {
     local kind=$1 value=$2
     case $kind in
+        # Numbers and names of something else than a file: nothing to offer.
         number | numbers | word)
             bashAction="return"
             zshAction=": "
