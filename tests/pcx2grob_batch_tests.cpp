@@ -103,38 +103,66 @@ TEST_F(Pcx2GrobBatch, BinaryHoldsTheAsciiObject) {
     }
 }
 
+// The ASCII form takes any object; the binary form and the preview at most 4096 a side, checked
+// with the options for a given area and named, and for a whole picture once its size is known.
 TEST_F(Pcx2GrobBatch, ObjectsPastTheReadersSidesAreWrittenOnlyAsText) {
     const std::string out = dir.path() + "/BIG.HP";
+    const std::string wide = dir.File("WIDE.PCX", EncodePcx(TestPicture::FromRows({}, 4097, 1, 0)));
+    const std::string preview = dir.path() + "/big.png";
     struct SideCase {
         std::vector<std::string> options;
         int code;
-        std::string start;     // of the file written
+        std::string text;      // the start of the file written, or the message
         std::size_t rows = 0;  // of the binary object written
     };
     const SideCase cases[] = {
         {{"--area", "0,0,4097,1"}, 0, "%%HP: T(3)A(D)F(.);\r\nGROB 4097 1 "},
-        {{"--area", "0,0,4097,1", "--binary"}, 1, ""},
+        {{"--area", "0,0,4097,1", "--binary"},
+         2,
+         "--area 0,0,4097,1 makes an object of 4097 x 1 pixels, and --binary takes at most 4096 "
+         "a side; choose a smaller --area or --fit"},
         {{"--area", "0,0,4096,1", "--binary"}, 0, std::string("HPHP48-E\x1E\x2B", 10), 1},
-        {{"--area", "0,0,1,2049", "--grey", "--binary"}, 1, ""},  // two bitmaps: 4098 rows
+        {{"--area", "0,0,1,2049", "--grey", "--binary"},
+         2,
+         "--area 0,0,1,2049 with --grey makes an object of 1 x 4098 pixels (two bitmaps of 2049 "
+         "rows), and --binary takes at most 4096 a side; choose a smaller --area or --fit"},
         {{"--area", "0,0,1,2048", "--grey", "--binary"}, 0, "HPHP48-E", 4096},
-        {{"--area", "0,0,1,4097", "--preview", dir.path() + "/big.png"}, 1, ""},
+        {{"--area", "0,0,1,4097", "--preview", preview},
+         2,
+         "--area 0,0,1,4097 makes an object of 1 x 4097 pixels, and --preview takes at most 4096 "
+         "a side; choose a smaller --area or --fit"},
+        {{"--area", "0,0,4000,4000", "--preview", preview},
+         2,
+         "--area 0,0,4000,4000 makes a preview of 12000 x 12000 pixels at --scale 3, and "
+         "--preview draws at most 50000000; give a smaller --scale, --area or --fit"},
+        {{"--area", "0,0,1,4097", "--send", "/dev/null", "--protocol", "xmodem"},
+         2,
+         "--area 0,0,1,4097 makes an object of 1 x 4097 pixels, and --protocol xmodem (the "
+         "binary form) takes at most 4096 a side; choose a smaller --area or --fit"},
+        {{"--area", "0,0,9000,90", "--fit", "4096x64", "--binary"}, 0, "HPHP48-E", 41},
+        {{"--binary", wide},
+         1,
+         "cannot convert " + wide +
+             ": the whole picture of 4097 x 1 pixels makes an object of "
+             "4097 x 1 pixels, and --binary takes at most 4096 a side; choose a smaller --area or "
+             "--fit"},
     };
     for (const SideCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
         std::remove(out.c_str());
         std::vector<std::string> args = c.options;
-        args.insert(args.end(), {"-o", out, picturePath});
+        if (c.options.back() != wide) args.push_back(picturePath);
+        args.insert(args.end(), {"-o", out});
         const ConverterOutcome outcome = RunConverter(args);
         EXPECT_EQ(outcome.code, c.code) << outcome.err;
         if (c.code == 0) {
             EXPECT_EQ(outcome.err, "");
-            EXPECT_EQ(ReadHostFile(out).substr(0, c.start.size()), c.start);
+            EXPECT_EQ(ReadHostFile(out).substr(0, c.text.size()), c.text);
             if (c.rows != 0) {
                 EXPECT_EQ(Rows(ReadHostFile(out)).size(), c.rows);
             }
         } else {
-            EXPECT_NE(outcome.err.find("take at most 4096 on a side"), std::string::npos)
-                << outcome.err;
+            EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), "pcx2grob: " + c.text);
             EXPECT_FALSE(std::filesystem::exists(out));
         }
     }

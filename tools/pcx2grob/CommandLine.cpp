@@ -120,10 +120,12 @@ constexpr OptionSpec Table[] = {
      }},
     {.name = "--binary",
      .help = "the binary transfer form (\"HPHP48-\", for Kermit's binary mode) instead of the "
-             "ASCII one, about half the size",
+             "ASCII one, about half the size; it holds objects of at most 4096 pixels a side "
+             "(2048 rows with --grey, whose two bitmaps are one object of double height)",
      .apply = [](Options& o, const OptionValue&) { o.binary = true; }},
     {.name = "--preview", .kind = ValueKind::File, .valueName = "FILE.png",
-     .help = "also draws the object as the calculator's screen shows it, with one picture only; "
+     .help = "also draws the object as the calculator's screen shows it, with one picture only, "
+             "for objects of at most 4096 pixels a side and previews of at most 50000000 pixels; "
              "given a GROB file (ASCII, beginning with \"%%HP\" or \"GROB\", or binary) instead of "
              "a picture, draws that, as four greys with --grey",
      .grob = ForGrobFiles::Needs,
@@ -186,6 +188,8 @@ constexpr OptionSpec Table[] = {
      .hidden = true, .apply = AnswerOptionList},
 };
 // clang-format on
+static_assert(GrobSideLimit == 4096 && PreviewPixelLimit == 50000000,
+              "the help of --binary and --preview gives these limits");
 
 constexpr bool SameName(const char* a, const char* b) {
     while (*a != 0 && *a == *b) ++a, ++b;
@@ -623,6 +627,32 @@ std::string GrobFileOptionsText() {
     return Listed(names, "and");
 }
 
+std::string ObjectLimitText(const Options& options, int width, int height) {
+    const FitSize size =
+        options.fit ? FittedSize(width, height, *options.fit) : FitSize{width, height};
+    const int rows = options.grey ? 2 * size.height : size.height;
+    const bool xmodem = options.sendPort && options.protocol == TransferProtocol::XModem;
+    const char* form = options.binary    ? "--binary"
+                       : xmodem          ? "--protocol xmodem (the binary form)"
+                       : options.preview ? "--preview"
+                                         : nullptr;
+    const std::string object = std::to_string(size.width) + " x " + std::to_string(rows);
+    if (form && (size.width > GrobSideLimit || rows > GrobSideLimit))
+        return std::string(options.grey ? "with --grey " : "") + "makes an object of " + object +
+               " pixels" +
+               (options.grey ? " (two bitmaps of " + std::to_string(size.height) + " rows)" : "") +
+               ", and " + form + " takes at most " + std::to_string(GrobSideLimit) +
+               " a side; choose a smaller --area or --fit";
+    const long long pixels =
+        static_cast<long long>(size.width) * options.scale * size.height * options.scale;
+    if (options.preview && pixels > PreviewPixelLimit)
+        return "makes a preview of " + std::to_string(size.width * options.scale) + " x " +
+               std::to_string(size.height * options.scale) + " pixels at --scale " +
+               std::to_string(options.scale) + ", and --preview draws at most " +
+               std::to_string(PreviewPixelLimit) + "; give a smaller --scale, --area or --fit";
+    return "";
+}
+
 Options ParseCommandLine(int argc, char** argv) {
     Options options;
     std::vector<bool> given(std::size(Table), false);
@@ -686,6 +716,16 @@ Options ParseCommandLine(int argc, char** argv) {
         throw UsageError{"--preview draws one picture's object; give one picture with it"};
     if (options.server && options.protocol == TransferProtocol::XModem)
         throw UsageError{"--server is Kermit's: XRECV takes one object by XModem"};
+    if (options.area) {
+        const Area& area = *options.area;
+        std::string typed = "--area " + std::to_string(area.left) + "," + std::to_string(area.top) +
+                            "," + std::to_string(area.width) + "," + std::to_string(area.height);
+        if (options.fit)
+            typed += " --fit " + std::to_string(options.fit->width) + "x" +
+                     std::to_string(options.fit->height);
+        const std::string limit = ObjectLimitText(options, area.width, area.height);
+        if (!limit.empty()) throw UsageError{typed + " " + limit};
+    }
     if (options.sendPort && options.pictures.size() > 1) {
         if (options.sendAs)
             throw UsageError{"--as names one object; with several, each goes by its own name"};

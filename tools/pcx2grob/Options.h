@@ -148,6 +148,12 @@ std::string OptionList();
 // The options a GROB file takes, for messages: "--grey, --preview FILE.png, --scale, ...".
 std::string GrobFileOptionsText();
 
+// What keeps the object of a width x height area, fitted when asked, from a form the options ask
+// for: the binary form (--binary, --protocol xmodem) and the preview hold at most GrobSideLimit
+// pixels a side, the preview at most PreviewPixelLimit pixels at its --scale. The text goes after
+// what was given ("--area 0,0,5000,10 makes an object of ..."); empty when nothing does.
+std::string ObjectLimitText(const Options& options, int width, int height);
+
 // Reads the command line (argv[0] the program). Gives the options, with `answered` and the answer
 // when --help, --version or --list-options answers the run; throws UsageError.
 Options ParseCommandLine(int argc, char** argv);

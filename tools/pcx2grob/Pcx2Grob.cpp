@@ -111,14 +111,6 @@ Grob PhotoGrob(const PictureTone& tone, const Area& area, const Options& options
     });
 }
 
-// The binary form and the preview take the objects the GROB readers take; the ASCII form any.
-std::string OverReaderLimit(const std::string& name, const Grob& grob) {
-    if (grob.width <= GrobSideLimit && grob.height <= GrobSideLimit) return "";
-    return "cannot convert " + name + ": its object is " + std::to_string(grob.width) + " x " +
-           std::to_string(grob.height) + " pixels; the binary form and the preview take at most " +
-           std::to_string(GrobSideLimit) + " on a side";
-}
-
 // One picture's outcome: 0 written, 1 failed, 2 refused for its options; what to say.
 struct PictureResult {
     int code = 0;
@@ -154,8 +146,13 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
         result.warning = "warning: " + name + ": " + PcxTruncationText(picture) +
                          "; the rest is taken as colour 0";
 
-    // Choose the area and the tone.
+    // Choose the area and the tone. A given area was checked against the forms' limits with the
+    // options; the whole picture is checked here.
     const Area area = options.area ? *options.area : Area{0, 0, picture.width, picture.height};
+    if (const std::string limit = ObjectLimitText(options, area.width, area.height); !limit.empty())
+        return Failed(1, "cannot convert " + name + ": the whole picture of " +
+                             std::to_string(area.width) + " x " + std::to_string(area.height) +
+                             " pixels " + limit);
     std::string usage;
     const std::optional<ToneSettings> tone = ChooseTone(options, name, picture, usage);
     if (!tone) return Failed(2, usage);
@@ -170,11 +167,9 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     const PictureTone pictureTone = PrepareTone(*tone, picture);
     const Grob grob = photoPath ? PhotoGrob(pictureTone, area, options)
                                 : AreaGrob(pictureTone, area, options.grey);
-    const std::string overLimit = OverReaderLimit(name, grob);
     std::string error;
     PreviewImage preview;
     if (options.preview) {
-        if (!overLimit.empty()) return Failed(1, overLimit);
         if (!RenderObjectPreview(grob, options.grey, options.scale, preview, error))
             return Failed(1, error);
         if (!CheckOutputFile(*options.preview, inputs, reason))
@@ -185,7 +180,6 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
         return Failed(1, "cannot write " + shownOutput + ": " + reason);
     if (!options.noOutput || options.sendPort) {
         if (options.binary) {
-            if (!overLimit.empty()) return Failed(1, overLimit);
             const std::vector<uint8_t> binary = EncodeBinaryGrob(grob);
             written.assign(binary.begin(), binary.end());
         } else {
