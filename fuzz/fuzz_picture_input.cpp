@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "grob/GrobBinary.h"
-#include "tools/pcx2grob/PictureInput.h"
+#include "picture/PictureReader.h"
 
 namespace {
 
@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
 
     // Pictures too large to hold here are left to the reader's own tests.
-    if (KindOfPicture(bytes.data(), bytes.size()) == PictureKind::Png &&
+    if (FormatOfPicture(bytes.data(), bytes.size()) == PictureFormat::Png &&
         PngPixels(bytes) <= HeldPixelLimit) {
-        PcxPicture picture;
-        if (DecodePicture(bytes.data(), bytes.size(), picture, error)) {
+        Picture picture;
+        if (DecodePicture(bytes.data(), bytes.size(), {}, picture, error)) {
             Check(picture.width >= 1 && picture.height >= 1);
-            const std::size_t pixelBytes = picture.format.rgb ? 3 : 1;
+            const std::size_t pixelBytes = picture.indexed ? 1 : 3;
             Check(picture.pixels.size() ==
                   pixelBytes * static_cast<std::size_t>(picture.width) * picture.height);
         } else {

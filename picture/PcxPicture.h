@@ -20,8 +20,9 @@
 #include <vector>
 
 #include "picture/PcxHeader.h"
+#include "picture/Picture.h"
 
-constexpr int PcxSideLimit = 16384;  // largest width or height read
+constexpr int PcxSideLimit = PictureSideLimit;  // largest width or height read
 
 // The checked layout of a file, as its header gives it.
 struct PcxFormat {

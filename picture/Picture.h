@@ -45,5 +45,6 @@ struct Picture {
     int colourCount = 0;           // indexed: the colour numbers 0..colourCount-1 are used
     uint8_t palette[256][3] = {};  // indexed: the colours, 8 bits each, over white
     std::vector<uint8_t> pixels;   // rows top first: a colour number, or R, G, B (alpha over white)
+    bool paletteMissing = false;   // indexed: the file lacks its palette, greys stand in
     int truncatedLine = -1;        // the row in which the data ended (the rest colour 0), or -1
 };

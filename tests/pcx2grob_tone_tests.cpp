@@ -167,10 +167,9 @@ TEST(Pcx2GrobToneBrightness, EqualsTheRoundedWeightedSumForEveryColour) {
 // its own brightness and dither cell ask for, as a row partly outside the picture does pixel by
 // pixel; widths that are not whole cells included.
 TEST(Pcx2GrobToneBrightness, WholeRowsMatchThePixelByPixelTone) {
-    PcxPicture picture;
+    Picture picture;
     picture.width = 23;
     picture.height = 5;
-    picture.format.rgb = true;
     picture.pixels.resize(3 * 23 * 5);
     std::mt19937 random(11);
     for (uint8_t& byte : picture.pixels) byte = static_cast<uint8_t>(random());

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "picture/PictureReader.h"
+#include "picture/private/PngReader.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
 #include "tests/support/TestPng.h"
-#include "tools/pcx2grob/PictureInput.h"
-#include "tools/pcx2grob/PngReader.h"
 
 namespace {
 
@@ -200,39 +200,6 @@ TEST(PngReader, RefusesBadPicturesWithTheReason) {
     }
 }
 
-TEST(PictureInput, TellsTheKindByContentAndGivesOneForm) {
-    // A palette PNG: colour numbers and the palette, as the PCX reader gives them.
-    PngLayout palette = Layout(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {0, 2, 15});
-    palette.palette = Greys(16);
-    const std::vector<uint8_t> pngBytes = EncodePng(palette);
-    PcxPicture picture;
-    std::string error;
-    EXPECT_EQ(KindOfPicture(pngBytes.data(), pngBytes.size()), PictureKind::Png);
-    ASSERT_TRUE(DecodePicture(pngBytes.data(), pngBytes.size(), picture, error)) << error;
-    EXPECT_FALSE(picture.format.rgb);
-    EXPECT_EQ(picture.width, 3);
-    EXPECT_EQ(picture.height, 1);
-    EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{0, 2, 15}));
-    EXPECT_EQ(picture.format.palette[15][0], palette.palette[15].red);
-    EXPECT_EQ(picture.format.palette[2][1], palette.palette[2].green);
-
-    // An RGB PNG: RGB pixels.
-    const std::vector<uint8_t> rgbBytes =
-        EncodePng(Layout(2, 1, PNG_COLOR_TYPE_RGB, 8, {9, 8, 7, 6, 5, 4}));
-    ASSERT_TRUE(DecodePicture(rgbBytes.data(), rgbBytes.size(), picture, error)) << error;
-    EXPECT_TRUE(picture.format.rgb);
-    EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{9, 8, 7, 6, 5, 4}));
-
-    // A PCX goes to the PCX reader, and its refusals are the PCX reader's.
-    const std::vector<uint8_t> pcxBytes = EncodePcx(TestPicture::FromRows({"0F"}, 2, 1));
-    EXPECT_EQ(KindOfPicture(pcxBytes.data(), pcxBytes.size()), PictureKind::Pcx);
-    ASSERT_TRUE(DecodePicture(pcxBytes.data(), pcxBytes.size(), picture, error)) << error;
-    EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{0, 15}));
-    const std::vector<uint8_t> neither = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
-    EXPECT_FALSE(DecodePicture(neither.data(), neither.size(), picture, error));
-    EXPECT_EQ(error.find("PNG"), std::string::npos) << error;
-}
-
 // The RGB bytes of a binary PPM of maxval 255 (as the fixtures' readings are written).
 std::vector<uint8_t> PpmPixels(const std::string& file, int& width, int& height) {
     int maxval = 0;
@@ -257,10 +224,10 @@ TEST(PngReader, ReadsWhatOtherToolsWriteAsNetpbmDoes) {
         int height = 0;
         const std::vector<uint8_t> expected =
             PpmPixels(ReadHostFile(folder + name + ".ppm"), width, height);
-        PcxPicture picture;
+        Picture picture;
         std::string error;
-        ASSERT_TRUE(
-            DecodePicture(reinterpret_cast<const uint8_t*>(png.data()), png.size(), picture, error))
+        ASSERT_TRUE(DecodePicture(reinterpret_cast<const uint8_t*>(png.data()), png.size(), {},
+                                  picture, error))
             << error;
         ASSERT_EQ(picture.width, width);
         ASSERT_EQ(picture.height, height);
@@ -268,8 +235,8 @@ TEST(PngReader, ReadsWhatOtherToolsWriteAsNetpbmDoes) {
         int worst = 0;  // netpbm rounds the mix over white its own way: one step apart at most
         for (int k = 0; k < width * height; ++k)
             for (int c = 0; c < 3; ++c) {
-                const int ours = picture.format.rgb ? picture.pixels[3 * k + c]
-                                                    : picture.format.palette[picture.pixels[k]][c];
+                const int ours = picture.indexed ? picture.palette[picture.pixels[k]][c]
+                                                 : picture.pixels[3 * k + c];
                 worst = std::max(worst, std::abs(ours - expected[3 * k + c]));
             }
         EXPECT_LE(worst, 1);

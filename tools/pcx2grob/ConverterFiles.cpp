@@ -11,15 +11,11 @@
 #include <cstring>
 
 #include "grob/Grob.h"
-#include "picture/PcxPicture.h"
-#include "tools/pcx2grob/PictureInput.h"
+#include "picture/PictureReader.h"
 
 namespace {
 
-constexpr std::size_t GrobStartBytes = 8;               // enough to tell a GROB file ("HPHP48-E")
-constexpr std::size_t PngHeaderBytes = 33;              // signature and the IHDR chunk
-constexpr std::size_t PcxPaletteBytes = 769;            // the 0Ch marker and 256 colours at the end
-constexpr std::size_t PngChunkRoom = 16 * 1024 * 1024;  // text, profiles and other chunks
+constexpr std::size_t GrobStartBytes = 8;  // enough to tell a GROB file ("HPHP48-E")
 
 // What an errno says, in the converter's words.
 std::string ReasonOfErrno(int error) {
@@ -77,35 +73,6 @@ std::string ReasonOfFault(const HostFault& fault) {
     return ReasonOfErrno(fault.error);
 }
 
-uint32_t BigEndian32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
-// The most bytes a picture beginning with `start` can use; `start.size()` when its header is
-// refused (reading on would not change that). Run-length data takes at most two bytes for each
-// byte it gives.
-std::size_t PictureByteLimit(const std::vector<uint8_t>& start) {
-    if (KindOfPicture(start.data(), start.size()) == PictureKind::Png) {
-        if (start.size() < PngHeaderBytes) return start.size();
-        const uint64_t width = BigEndian32(start.data() + 16);
-        const uint64_t height = BigEndian32(start.data() + 20);
-        if (width < 1 || height < 1 || width > PcxSideLimit || height > PcxSideLimit)
-            return start.size();
-        // Up to four channels of 16 bits, a filter byte a row; deflate may store them as they are.
-        const uint64_t raw = height * (1 + width * 8);
-        return static_cast<std::size_t>(2 * raw + PngChunkRoom);
-    }
-    PcxFormat format;
-    std::string error;
-    if (start.size() < static_cast<std::size_t>(PcxHeaderSize) ||
-        !ReadPcxFormat(start.data(), start.size(), format, error))
-        return start.size();
-    const uint64_t data =
-        static_cast<uint64_t>(format.planes) * format.bytesPerLine * format.height;
-    return static_cast<std::size_t>(PcxHeaderSize + 2 * data + PcxPaletteBytes);
-}
-
 // The reason of a failed open: a missing file is "path not found" when its folder is missing too.
 std::string OpenFailure(int error, const std::string& path) {
     if (error == ENOENT && !IsHostFolder(FolderOf(path))) return "path not found";
@@ -146,8 +113,8 @@ bool ReadInputFile(const std::string& path, InputFile& input, std::string& reaso
 
     bool ended = false;
     int error = 0;
-    bool good = ReadInto(handle, input.bytes, std::max<std::size_t>(GrobStartBytes, PcxHeaderSize),
-                         ended, error);
+    bool good =
+        ReadInto(handle, input.bytes, std::max(GrobStartBytes, PictureStartBytes), ended, error);
     if (good) {
         const std::string_view start(reinterpret_cast<const char*>(input.bytes.data()),
                                      input.bytes.size());
@@ -162,7 +129,8 @@ bool ReadInputFile(const std::string& path, InputFile& input, std::string& reaso
                 return false;
             }
         } else if (!ended) {
-            good = ReadInto(handle, input.bytes, PictureByteLimit(input.bytes), ended, error);
+            good = ReadInto(handle, input.bytes,
+                            PictureByteLimit(input.bytes.data(), input.bytes.size()), ended, error);
         }
     }
     done();

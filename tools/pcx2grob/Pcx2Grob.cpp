@@ -1,6 +1,7 @@
-// Pcx2Grob.cpp — the batch converter: reads PCX or PNG pictures of any layout and size and writes
-// an area of each as an HP 48 GROB, no window. The steps for each picture: read it, choose the
-// area, (fit it to the screen,) tone, the object, written in the ASCII or binary form.
+// Pcx2Grob.cpp — the batch converter: reads pictures of every format the picture entry knows
+// (PCX and PNG of any layout, JPEG, HEIC, ...) and writes an area of each as an HP 48 GROB, no
+// window. The steps for each picture: read it, choose the area, (fit it to the screen,) tone, the
+// object, written in the ASCII or binary form.
 #include "tools/pcx2grob/Pcx2Grob.h"
 
 #include <malloc.h>
@@ -19,12 +20,12 @@
 #include "grob/Grob.h"
 #include "grob/GrobBinary.h"
 #include "grob/GrobText.h"
-#include "picture/PcxPicture.h"
+#include "picture/Picture.h"
+#include "picture/PictureReader.h"
 #include "tools/pcx2grob/ConverterFiles.h"
 #include "tools/pcx2grob/Fit.h"
 #include "tools/pcx2grob/Options.h"
 #include "tools/pcx2grob/PhotoTone.h"
-#include "tools/pcx2grob/PictureInput.h"
 #include "tools/pcx2grob/Preview.h"
 #include "tools/pcx2grob/PreviewSteps.h"
 #include "tools/pcx2grob/SendObjects.h"
@@ -75,11 +76,11 @@ private:
 
 // The tone rule the picture takes: a 24-bit picture has no colour numbers to go by.
 std::optional<ToneSettings> ChooseTone(const Options& options, const std::string& name,
-                                       const PcxPicture& picture, std::string& usage) {
+                                       const Picture& picture, std::string& usage) {
     ToneSettings tone = options.tone;
     tone.grey = options.grey;
-    if (!options.toneGiven) tone.rule = picture.format.rgb ? ToneRule::Brightness : ToneRule::Index;
-    if (picture.format.rgb && tone.rule == ToneRule::Index) {
+    if (!options.toneGiven) tone.rule = picture.indexed ? ToneRule::Index : ToneRule::Brightness;
+    if (!picture.indexed && tone.rule == ToneRule::Index) {
         usage = "--tone index: " + name +
                 " is a 24-bit picture, which has no colour numbers; use --tone brightness (its "
                 "default)";
@@ -136,14 +137,14 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
 
     // Decode the picture.
     std::string reason;
-    PcxPicture picture;
-    if (!DecodePicture(input.bytes.data(), input.bytes.size(), picture, reason))
+    Picture picture;
+    if (!DecodePicture(input.bytes.data(), input.bytes.size(), PictureRequest{}, picture, reason))
         return Failed(1, "cannot read " + name + ": " + reason);
     if (picture.truncatedLine >= 0 && !options.partial)
-        return Failed(1, "cannot read " + name + ": " + PcxTruncationText(picture) +
+        return Failed(1, "cannot read " + name + ": " + PictureTruncationText(picture) +
                              "; the file is cut short (--partial converts what there is)");
     if (picture.truncatedLine >= 0)
-        result.warning = "warning: " + name + ": " + PcxTruncationText(picture) +
+        result.warning = "warning: " + name + ": " + PictureTruncationText(picture) +
                          "; the rest is taken as colour 0";
 
     // Choose the area and the tone. A given area was checked against the forms' limits with the
@@ -156,7 +157,7 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     std::string usage;
     const std::optional<ToneSettings> tone = ChooseTone(options, name, picture, usage);
     if (!tone) return Failed(2, usage);
-    if (picture.format.paletteMissing && tone->rule == ToneRule::Brightness)
+    if (picture.paletteMissing && tone->rule == ToneRule::Brightness)
         result.warning = "warning: " + name +
                          ": the 256-colour palette at the end of the file is missing; colour "
                          "numbers are taken as greys";

@@ -17,9 +17,9 @@ uint8_t IndexGrey(int colour, bool grey) {
 }  // namespace
 
 GreyImage AreaGreyImage(const PictureTone& tone, int left, int top, int width, int height) {
-    const PcxPicture& picture = *tone.picture;
+    const Picture& picture = *tone.picture;
     const bool byIndex = tone.settings.rule == ToneRule::Index;
-    const int pixelBytes = picture.format.rgb ? 3 : 1;
+    const int pixelBytes = picture.indexed ? 1 : 3;
     uint8_t shades[256];
     for (int n = 0; n < 256; ++n)
         shades[n] =
@@ -38,7 +38,7 @@ GreyImage AreaGreyImage(const PictureTone& tone, int left, int top, int width, i
             const int x = left + i;
             if (x >= picture.width)
                 out[i] = 0;
-            else if (picture.format.rgb)
+            else if (!picture.indexed)
                 out[i] = static_cast<uint8_t>(Brightness(row + 3 * x));
             else
                 out[i] = shades[row[x]];

@@ -36,7 +36,7 @@ int ToneLevel(const ToneSettings& settings, int brightness, int x, int y) {
     return level > 3 ? 3 : level;
 }
 
-PictureTone PrepareTone(const ToneSettings& settings, const PcxPicture& picture) {
+PictureTone PrepareTone(const ToneSettings& settings, const Picture& picture) {
     PictureTone tone;
     tone.settings = settings;
     tone.picture = &picture;
@@ -44,29 +44,29 @@ PictureTone PrepareTone(const ToneSettings& settings, const PcxPicture& picture)
         for (int x = 0; x < 4; ++x)
             for (int b = 0; b < 256; ++b)
                 tone.colourOf[y][x][b] = ColourOfLevel[ToneLevel(settings, b, x, y)];
-    if (!picture.format.rgb)
+    if (picture.indexed)
         for (int n = 0; n < 256; ++n) {
             uint8_t shown[3];
             for (int c = 0; c < 3; ++c)
-                shown[c] = EightBitColour(static_cast<uint8_t>(picture.format.palette[n][c] >> 2));
+                shown[c] = EightBitColour(static_cast<uint8_t>(picture.palette[n][c] >> 2));
             tone.brightness[n] = Brightness(shown);
         }
     return tone;
 }
 
 void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uint8_t* colours) {
-    const PcxPicture& picture = *tone.picture;
+    const Picture& picture = *tone.picture;
     const bool byIndex = tone.settings.rule == ToneRule::Index;
     const int y = top + row;
     const bool rowInside = y < picture.height;
-    const int pixelBytes = picture.format.rgb ? 3 : 1;
+    const int pixelBytes = picture.indexed ? 1 : 3;
     const uint8_t* pixels =
         rowInside ? picture.pixels.data() + static_cast<std::size_t>(y) * picture.width * pixelBytes
                   : nullptr;
     if (byIndex) {
         // Colour numbers as they are; past the picture colour 0.
         const int inside = rowInside ? std::clamp(picture.width - left, 0, width) : 0;
-        if (picture.format.colourCount <= 16) {
+        if (picture.colourCount <= 16) {
             if (inside > 0) std::memcpy(colours, pixels + left, static_cast<std::size_t>(inside));
         } else {
             for (int i = 0; i < inside; ++i) colours[i] = std::min<uint8_t>(pixels[left + i], 15);
@@ -75,7 +75,7 @@ void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uin
         return;
     }
     // A 24-bit row wholly inside the picture, the usual case, goes without the per-pixel checks.
-    if (picture.format.rgb && rowInside && left + width <= picture.width) {
+    if (!picture.indexed && rowInside && left + width <= picture.width) {
         const uint8_t* rgb = pixels + 3 * static_cast<std::size_t>(left);
         const uint8_t(*cells)[256] = tone.colourOf[row & 3];
         // Four pixels a step, one for each column of the dither cell.
@@ -94,8 +94,7 @@ void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uin
         const bool inside = rowInside && x < picture.width;
         int brightness = 0;
         if (inside)
-            brightness =
-                picture.format.rgb ? Brightness(pixels + 3 * x) : tone.brightness[pixels[x]];
+            brightness = picture.indexed ? tone.brightness[pixels[x]] : Brightness(pixels + 3 * x);
         colours[i] = tone.colourOf[row & 3][i & 3][brightness];
     }
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "picture/Colour.h"
-#include "picture/PcxPicture.h"
+#include "picture/Picture.h"
 
 // How the converter turns a picture's colours into the object's pixels.
 enum class ToneRule {
@@ -33,7 +33,7 @@ int ToneLevel(const ToneSettings& settings, int brightness, int x, int y);
 // What the tone step keeps of a picture: the rule, and the brightness of each colour number.
 struct PictureTone {
     ToneSettings settings;
-    const PcxPicture* picture = nullptr;
+    const Picture* picture = nullptr;
     int brightness[256] = {};  // palette colours as a VGA shows them (6 bits per component)
     // The writer's colour for each brightness at each place of the 4 x 4 dither cell (row, then
     // column): ToneLevel worked out once, not for every pixel.
@@ -41,7 +41,7 @@ struct PictureTone {
 };
 
 // Prepares the tone of `picture` (which must outlive it) under `settings`.
-PictureTone PrepareTone(const ToneSettings& settings, const PcxPicture& picture);
+PictureTone PrepareTone(const ToneSettings& settings, const Picture& picture);
 
 // Fills colours[0..width-1] with the GROB writer's colour index of each pixel of row `row` of the
 // width-wide area whose top left pixel is left, top. Index rule: the picture's colour numbers (16

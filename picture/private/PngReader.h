@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "picture/PcxPicture.h"
+#include "picture/Picture.h"
 
-constexpr int PngSideLimit = PcxSideLimit;       // widest or tallest picture read, as for PCX
-constexpr long long PngPixelLimit = 64LL << 20;  // largest picture read, in pixels
+constexpr int PngSideLimit = PictureSideLimit;          // widest or tallest picture read
+constexpr long long PngPixelLimit = PicturePixelLimit;  // largest picture read, in pixels
 
 struct PngPicture {
     int width = 0;

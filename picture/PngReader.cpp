@@ -1,6 +1,6 @@
 // PngReader.cpp — libpng from memory, its errors caught by setjmp in two small steps (header,
 // rows) that hold no C++ objects, so a longjmp out of libpng skips no destructor.
-#include "tools/pcx2grob/PngReader.h"
+#include "picture/private/PngReader.h"
 
 #include <png.h>
 

@@ -1,0 +1,130 @@
+// picture_reader_tests.cpp — the one entry to the picture readers: the format told by content,
+// the header before the rows, rows pulled one by one as the whole decode gives them, the bound of
+// the bytes a file can use.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "picture/PictureReader.h"
+#include "tests/support/PcxLayouts.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPicture.h"
+
+namespace {
+
+std::vector<uint8_t> Fixture(const std::string& name) {
+    const std::string bytes =
+        ReadHostFile(std::string(PICGROB_SOURCE_DIR) + "/tests/fixtures/" + name);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Every row of the stream, pulled one by one.
+std::vector<uint8_t> PullRows(PictureStream& stream) {
+    const std::size_t rowBytes = PictureRowBytes(stream.header);
+    std::vector<uint8_t> pixels(rowBytes * static_cast<std::size_t>(stream.header.height));
+    std::string error;
+    for (int y = 0; y < stream.header.height; ++y) {
+        EXPECT_TRUE(ReadPictureRow(stream, pixels.data() + rowBytes * y, error)) << y << error;
+    }
+    std::vector<uint8_t> past(rowBytes + 1);
+    EXPECT_FALSE(ReadPictureRow(stream, past.data(), error));
+    EXPECT_EQ(error, "");
+    return pixels;
+}
+
+TEST(PictureReader, TellsEachFormatByContentAndStreamsTheRowsTheWholeDecodeGives) {
+    struct Case {
+        const char* file;
+        PictureFormat format;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"pcx/gimp-indexed16-131x64.pcx", PictureFormat::Pcx, "PCX"},
+        {"png/imagemagick-png8-33x17.png", PictureFormat::Png, "PNG"},
+        {"png/graphicsmagick-rgb16-33x17.png", PictureFormat::Png, "PNG"},
+        {"formats/cjpeg-baseline-33x17.jpg", PictureFormat::Jpeg, "JPEG"},
+        {"formats/heif-enc-33x17.heic", PictureFormat::Heif, "HEIC"},
+        {"formats/imagemagick-37x23.avif", PictureFormat::Avif, "AVIF"},
+        {"formats/imagemagick-33x17.gif", PictureFormat::Gif, "GIF"},
+        {"formats/cwebp-lossy-33x17.webp", PictureFormat::Webp, "WebP"},
+        {"formats/ffmpeg-37x23.tif", PictureFormat::Tiff, "TIFF"},
+        {"formats/imagemagick-24-33x17.bmp", PictureFormat::Bmp, "BMP"},
+        {"formats/ffmpeg-37x23.pgm", PictureFormat::Netpbm, "netpbm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> bytes = Fixture(c.file);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(FormatOfPicture(bytes.data(), bytes.size()), c.format);
+        EXPECT_STREQ(PictureFormatName(c.format), c.name);
+        Picture whole;
+        std::string error;
+        ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), {}, whole, error)) << error;
+        EXPECT_EQ(whole.format, c.format);
+        PictureStream stream;
+        ASSERT_TRUE(OpenPicture(bytes.data(), bytes.size(), {}, stream, error)) << error;
+        EXPECT_EQ(stream.header.width, whole.width);
+        EXPECT_EQ(stream.header.height, whole.height);
+        EXPECT_EQ(stream.header.indexed, whole.indexed);
+        EXPECT_TRUE(stream.header.pixels.empty());
+        EXPECT_EQ(PullRows(stream), whole.pixels);
+        EXPECT_EQ(stream.header.truncatedLine, -1);
+    }
+}
+
+// A PCX file streams from its header: the palette and the 16-colour facts come before any row,
+// and the row where cut-short data ends is known once it is pulled, the rest colour 0.
+TEST(PictureReader, APcxStreamGivesItsHeaderFirstAndMarksWhereItsDataEnds) {
+    const TestPicture picture = TestPicture::FromRows({"0123", "4567", "89AB", "CDEF"}, 4, 4);
+    std::vector<uint8_t> bytes = EncodePcx(picture);
+    PictureStream stream;
+    std::string error;
+    ASSERT_TRUE(OpenPicture(bytes.data(), bytes.size(), {}, stream, error)) << error;
+    EXPECT_TRUE(stream.header.indexed);
+    EXPECT_EQ(stream.header.colourCount, 16);
+    EXPECT_EQ(stream.rowsRead, 0);
+    EXPECT_EQ(PullRows(stream),
+              (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+
+    bytes.resize(bytes.size() - 3);  // the last line's data cut short
+    Picture whole;
+    ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), {}, whole, error)) << error;
+    ASSERT_TRUE(OpenPicture(bytes.data(), bytes.size(), {}, stream, error)) << error;
+    std::vector<uint8_t> row(4);
+    for (int y = 0; y < 3; ++y) ASSERT_TRUE(ReadPictureRow(stream, row.data(), error));
+    EXPECT_EQ(stream.header.truncatedLine, -1);
+    ASSERT_TRUE(ReadPictureRow(stream, row.data(), error));
+    EXPECT_EQ(stream.header.truncatedLine, 3);
+    EXPECT_EQ(whole.truncatedLine, 3);
+    EXPECT_EQ(PictureTruncationText(whole), "the picture data ends in line 3 of lines 0..3");
+}
+
+TEST(PictureReader, RefusalsAreTheReadersOwn) {
+    std::string error;
+    Picture picture;
+    PictureStream stream;
+    const std::vector<uint8_t> neither(200, 'x');
+    EXPECT_EQ(FormatOfPicture(neither.data(), neither.size()), PictureFormat::Pcx);
+    EXPECT_FALSE(OpenPicture(neither.data(), neither.size(), {}, stream, error));
+    EXPECT_NE(error.find("not a PCX picture"), std::string::npos) << error;
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+    EXPECT_EQ(FormatOfPicture(gif.data(), gif.size()), PictureFormat::Gif);
+    EXPECT_FALSE(DecodePicture(gif.data(), gif.size(), {}, picture, error));
+    EXPECT_NE(error.find("GIF"), std::string::npos) << error;
+}
+
+// What a file may hold is bounded by its header where the header says it: a PCX by its planes,
+// line bytes and lines, a PNG by its size; a refused header bounds the file to what was read.
+TEST(PictureReader, BoundsTheBytesByTheHeader) {
+    const std::vector<uint8_t> pcx =
+        EncodePcxLayout(PcxLayoutFile{}, 16, 2, std::vector<uint8_t>(32, 1));
+    EXPECT_EQ(PictureByteLimit(pcx.data(), pcx.size()), 128u + 2 * 4 * 2 * 2 + 769);
+    const std::vector<uint8_t> bad(200, 'x');
+    EXPECT_EQ(PictureByteLimit(bad.data(), bad.size()), bad.size());
+    const std::vector<uint8_t> png = Fixture("png/imagemagick-png8-33x17.png");
+    EXPECT_GT(PictureByteLimit(png.data(), 33), png.size());
+    EXPECT_EQ(PictureByteLimit(png.data(), 20), 20u);
+}
+
+}  // namespace
