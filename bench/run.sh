@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# run.sh BUILD_DIR — every figure of picgrob's speed and size in one Markdown table: pcx2grob
-# against netpbm's decoder, time against picture height and pcx2grob's peak memory, many photos in
+# run.sh BUILD_DIR — every figure of picgrob's speed and size in one Markdown table: pcx2grob's
+# start against an empty C program's, pcx2grob against netpbm's decoder, time against picture height and pcx2grob's peak memory, many photos in
 # one run against a pcxtoppm run each, a large photo fitted to the screen, an object sent through
 # a line paced as 9600 bps (bench/send_bench.sh), then a second
 # table of the window program on Xvfb screens of four sizes in the window size it chooses on each:
@@ -60,6 +60,34 @@ echo "bench: measuring on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo 
 
 echo "| measure | figure | goal |"
 echo "|---|---|---|"
+
+# --- Start-up: pcx2grob --version against an empty C program, the floor of a process's start ----
+# Side by side: rounds of runs of each in turn, so that a busy moment weighs on all three alike.
+command -v cc >/dev/null || fail "cc is missing (build-essential)"
+printf 'int main(void) { return 0; }\n' | cc -O2 -x c -o "$work/empty" - || fail "cc failed"
+# Adds to the variable named $1 the nanoseconds of ten runs of the command.
+addTenRuns() {
+    local -n total=$1
+    shift
+    local start end
+    start=$(date +%s%N)
+    for ((n = 0; n < 10; n++)); do "$@" >/dev/null 2>&1; done
+    end=$(date +%s%N)
+    total=$((total + end - start))
+}
+emptyNs=0 oursNs=0 theirsNs=0
+"$work/empty"; "$converter" --version >/dev/null; pcxtoppm --version >/dev/null 2>&1
+for ((round = 0; round < repeats; round++)); do
+    addTenRuns emptyNs "$work/empty"
+    addTenRuns oursNs "$converter" --version
+    addTenRuns theirsNs pcxtoppm --version
+done
+perRun() { awk -v ns="$1" -v n=$((10 * repeats)) 'BEGIN { printf "%.3f", ns / n / 1e6 }'; }
+empty=$(perRun "$emptyNs") ours=$(perRun "$oursNs") theirs=$(perRun "$theirsNs")
+row "empty C program start (the floor)" "$empty ms" "—"
+row "pcx2grob --version start" "$ours ms = $(ratio "$ours" "$empty") × the empty program" \
+    "under 1.5 × the empty program"
+row "pcxtoppm --version start" "$theirs ms = $(ratio "$theirs" "$empty") × the empty program" "—"
 
 # --- Conversion against netpbm's decoding of the same 640x480 file ------------------------------
 makePicture 480 "$work/busy480.pcx"
