@@ -314,7 +314,7 @@ TEST_F(Pcx2GrobBatch, ManyPicturesEachGiveTheirObject) {
     EXPECT_EQ(outcome.code, 1);
     EXPECT_NE(outcome.err.find("no such folder"), std::string::npos) << outcome.err;
 
-    // A GROB file among pictures is skipped; alone, it is previewed as before.
+    // A GROB file among pictures is skipped (alone, it is previewed).
     outcome = RunConverter({"--output-dir", out, out + "/SECOND.HP", picturePath});
     EXPECT_EQ(outcome.code, 1);
     EXPECT_NE(outcome.err.find("is a GROB file, not a picture"), std::string::npos) << outcome.err;
