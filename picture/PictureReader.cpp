@@ -1,6 +1,6 @@
 // PictureReader.cpp — the table of formats (signature, name, reader) and the one entry over it:
-// PCX streams line by line from its run-length decoder; a format read only whole is decoded at
-// the open and handed out row by row.
+// PCX and PNG stream row by row; a format read only whole is decoded at the open and handed out
+// row by row.
 #include "picture/PictureReader.h"
 
 #include <algorithm>
@@ -125,14 +125,14 @@ struct FormatRow {
     PictureFormat format;
     const char* name;
     StartsAs startsAs;
-    ReadWhole readWhole;    // the reader of a whole picture (nullptr: it streams)
+    ReadWhole readWhole;    // the reader of a whole picture, or nullptr: the rows of its stream
     OpenStream openStream;  // the streaming reader, or nullptr when it reads only whole pictures
 };
 
 // Every format, in the order their signatures are tried; PCX, whose first byte is all its
 // signature, also takes what no other claims.
 const FormatRow Formats[] = {
-    {PictureFormat::Png, "PNG", StartsAsPng, ReadPng, nullptr},
+    {PictureFormat::Png, "PNG", StartsAsPng, ReadPng, OpenPngPicture},
     {PictureFormat::Jpeg, "JPEG", StartsAsJpeg, ReadJpegPicture, nullptr},
     {PictureFormat::Heif, "HEIC", StartsAsHeic, ReadHeifPicture, nullptr},
     {PictureFormat::Avif, "AVIF", StartsAsAvif, ReadHeifPicture, nullptr},

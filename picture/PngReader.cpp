@@ -149,8 +149,11 @@ bool StartsAsPng(const uint8_t* bytes, std::size_t size) {
     return size >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
 }
 
-bool ReadPngPicture(const uint8_t* bytes, std::size_t size, PngPicture& picture,
-                    std::string& error) {
+namespace {
+
+// Checks the file, sets libpng up on it and reads the header into `shape`; false with `error`.
+bool StartPng(const uint8_t* bytes, std::size_t size, ReadState& state, PngHandles& handles,
+              Shape& shape, std::string& error) {
     if (!StartsAsPng(bytes, size)) {
         error = "not a PNG picture: the PNG signature is missing";
         return false;
@@ -159,40 +162,51 @@ bool ReadPngPicture(const uint8_t* bytes, std::size_t size, PngPicture& picture,
         error = past;
         return false;
     }
-    auto state = std::make_unique<ReadState>();
-    state->message[0] = '\0';
-    state->warning[0] = '\0';
-    state->bytes = bytes;
-    state->size = size;
-    state->at = 0;
-    PngHandles handles;
-    handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), OnError, OnWarning);
+    state.message[0] = '\0';
+    state.warning[0] = '\0';
+    state.bytes = bytes;
+    state.size = size;
+    state.at = 0;
+    handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
     if (handles.png != nullptr) handles.info = png_create_info_struct(handles.png);
     if (handles.png == nullptr || handles.info == nullptr) throw std::bad_alloc();
-    png_set_read_fn(handles.png, state.get(), ReadBytes);
+    png_set_read_fn(handles.png, &state, ReadBytes);
     png_set_user_limits(handles.png, PngSideLimit, PngSideLimit);
     // No chunk can hold more than the file does: a length that says otherwise is refused before
     // libpng sets memory aside for it (it would otherwise take up to 2 GiB for a tiny file).
     png_set_chunk_malloc_max(handles.png, std::max<std::size_t>(size, ChunkMemoryFloor));
 
-    auto shape = std::make_unique<Shape>();
-    if (!ReadShape(handles.png, handles.info, *state, *shape)) {
-        error = Reason(*state);
+    if (!ReadShape(handles.png, handles.info, state, shape)) {
+        error = Reason(state);
         return false;
     }
-    if (static_cast<long long>(shape->width) * shape->height > PngPixelLimit) {
-        error = "the PNG picture is " + std::to_string(shape->width) + " x " +
-                std::to_string(shape->height) + " pixels; at most " +
-                std::to_string(PngPixelLimit) + " are read";
+    if (static_cast<long long>(shape.width) * shape.height > PngPixelLimit) {
+        error = "the PNG picture is " + std::to_string(shape.width) + " x " +
+                std::to_string(shape.height) + " pixels; at most " + std::to_string(PngPixelLimit) +
+                " are read";
         return false;
     }
-    const bool indexed = shape->colourType == PNG_COLOR_TYPE_PALETTE;
-    const bool alpha = (shape->colourType & PNG_COLOR_MASK_ALPHA) != 0;
+    const bool indexed = shape.colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool alpha = (shape.colourType & PNG_COLOR_MASK_ALPHA) != 0;
     const std::size_t channels = indexed ? 1 : alpha ? 4 : 3;
-    if (shape->rowBytes != channels * shape->width) {
+    if (shape.rowBytes != channels * shape.width) {
         error = "bad PNG picture: unexpected row layout";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ReadPngPicture(const uint8_t* bytes, std::size_t size, PngPicture& picture,
+                    std::string& error) {
+    auto state = std::make_unique<ReadState>();
+    PngHandles handles;
+    auto shape = std::make_unique<Shape>();
+    if (!StartPng(bytes, size, *state, handles, *shape, error)) return false;
+    const bool indexed = shape->colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool alpha = (shape->colourType & PNG_COLOR_MASK_ALPHA) != 0;
+    const std::size_t channels = indexed ? 1 : alpha ? 4 : 3;
     const std::size_t pixels = static_cast<std::size_t>(shape->width) * shape->height;
     std::vector<uint8_t> samples(pixels * channels);
     std::vector<png_bytep> rows(shape->height);
@@ -233,5 +247,102 @@ bool ReadPngPicture(const uint8_t* bytes, std::size_t size, PngPicture& picture,
     } else {
         picture.rgb = std::move(samples);
     }
+    return true;
+}
+
+namespace {
+
+// Reads the next row of a picture that is not interlaced; false after a libpng error.
+bool ReadOneRow(png_structp png, ReadState& state, png_bytep row) {
+    if (setjmp(state.jump) != 0) return false;
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
+bool ReadEnd(png_structp png, png_infop info, ReadState& state) {
+    if (setjmp(state.jump) != 0) return false;
+    png_read_end(png, info);
+    return true;
+}
+
+// A PNG picture row by row: libpng's state between pulls and one row of samples (an interlaced
+// picture, whose rows come in passes, is read whole at the open).
+class PngRows : public PictureRowSource {
+public:
+    PngRows() : state(std::make_unique<ReadState>()), shape(std::make_unique<Shape>()) {}
+
+    bool NextRow(Picture& header, uint8_t* row, std::string& error) override {
+        const uint8_t* in = nullptr;
+        if (interlaced) {
+            in = samples.data() + shape->rowBytes * next;
+        } else {
+            if (!ReadOneRow(handles.png, *state, samples.data())) {
+                error = Reason(*state);
+                return false;
+            }
+            in = samples.data();
+        }
+        ++next;
+        const std::size_t width = shape->width;
+        if (header.indexed || (shape->colourType & PNG_COLOR_MASK_ALPHA) == 0) {
+            std::memcpy(row, in, shape->rowBytes);
+        } else {
+            for (std::size_t k = 0; k < width; ++k, in += 4, row += 3) {
+                row[0] = OverWhite(in[0], in[3]);
+                row[1] = OverWhite(in[1], in[3]);
+                row[2] = OverWhite(in[2], in[3]);
+            }
+        }
+        if (!interlaced && next == shape->height && !ReadEnd(handles.png, handles.info, *state)) {
+            error = Reason(*state);
+            return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<ReadState> state;
+    PngHandles handles;
+    std::unique_ptr<Shape> shape;
+    bool interlaced = false;
+    std::vector<uint8_t> samples;  // one row, or every row of an interlaced picture
+    png_uint_32 next = 0;
+};
+
+}  // namespace
+
+bool OpenPngPicture(const uint8_t* bytes, std::size_t size, const PictureRequest&,
+                    PictureStream& stream, std::string& error) {
+    auto rows = std::make_unique<PngRows>();
+    if (!StartPng(bytes, size, *rows->state, rows->handles, *rows->shape, error)) return false;
+    const Shape& shape = *rows->shape;
+    Picture& header = stream.header;
+    header.format = PictureFormat::Png;
+    header.width = header.fullWidth = static_cast<int>(shape.width);
+    header.height = header.fullHeight = static_cast<int>(shape.height);
+    header.indexed = shape.colourType == PNG_COLOR_TYPE_PALETTE;
+    if (header.indexed) {
+        // Colour numbers past the palette show as black, as libpng leaves them.
+        header.colourCount = 256;
+        for (int k = 0; k < shape.paletteCount; ++k) {
+            header.palette[k][0] = OverWhite(shape.palette[k].red, shape.alpha[k]);
+            header.palette[k][1] = OverWhite(shape.palette[k].green, shape.alpha[k]);
+            header.palette[k][2] = OverWhite(shape.palette[k].blue, shape.alpha[k]);
+        }
+    }
+    rows->interlaced =
+        png_get_interlace_type(rows->handles.png, rows->handles.info) != PNG_INTERLACE_NONE;
+    if (rows->interlaced) {
+        rows->samples.resize(shape.rowBytes * shape.height);
+        std::vector<png_bytep> pointers(shape.height);
+        for (png_uint_32 y = 0; y < shape.height; ++y)
+            pointers[y] = rows->samples.data() + y * shape.rowBytes;
+        if (!ReadRows(rows->handles.png, rows->handles.info, *rows->state, pointers.data())) {
+            error = Reason(*rows->state);
+            return false;
+        }
+    } else {
+        rows->samples.resize(shape.rowBytes);
+    }
+    stream.source = std::move(rows);
     return true;
 }

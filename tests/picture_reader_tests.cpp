@@ -43,6 +43,9 @@ TEST(PictureReader, TellsEachFormatByContentAndStreamsTheRowsTheWholeDecodeGives
         {"pcx/gimp-indexed16-131x64.pcx", PictureFormat::Pcx, "PCX"},
         {"png/imagemagick-png8-33x17.png", PictureFormat::Png, "PNG"},
         {"png/graphicsmagick-rgb16-33x17.png", PictureFormat::Png, "PNG"},
+        {"png/imagemagick-rgba-33x17.png", PictureFormat::Png, "PNG"},
+        {"png/ffmpeg-ya8-33x17.png", PictureFormat::Png, "PNG"},
+        {"png/netpbm-interlaced-33x17.png", PictureFormat::Png, "PNG"},
         {"formats/cjpeg-baseline-33x17.jpg", PictureFormat::Jpeg, "JPEG"},
         {"formats/heif-enc-33x17.heic", PictureFormat::Heif, "HEIC"},
         {"formats/imagemagick-37x23.avif", PictureFormat::Avif, "AVIF"},
@@ -112,6 +115,18 @@ TEST(PictureReader, RefusalsAreTheReadersOwn) {
     EXPECT_EQ(FormatOfPicture(gif.data(), gif.size()), PictureFormat::Gif);
     EXPECT_FALSE(DecodePicture(gif.data(), gif.size(), {}, picture, error));
     EXPECT_NE(error.find("GIF"), std::string::npos) << error;
+
+    // A PNG cut short in its data: the whole decode refuses it, the stream at the row it reaches.
+    std::vector<uint8_t> png = Fixture("png/graphicsmagick-rgb16-33x17.png");
+    png.resize(png.size() / 2);
+    EXPECT_FALSE(DecodePicture(png.data(), png.size(), {}, picture, error));
+    const std::string whole = error;
+    ASSERT_TRUE(OpenPicture(png.data(), png.size(), {}, stream, error)) << error;
+    std::vector<uint8_t> row(PictureRowBytes(stream.header));
+    int rows = 0;
+    while (ReadPictureRow(stream, row.data(), error)) ++rows;
+    EXPECT_LT(rows, stream.header.height);
+    EXPECT_EQ(error, whole);
 }
 
 // What a file may hold is bounded by its header where the header says it: a PCX by its planes,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "picture/Picture.h"
+#include "picture/PictureReader.h"
 
 constexpr int PngSideLimit = PictureSideLimit;          // widest or tallest picture read
 constexpr long long PngPixelLimit = PicturePixelLimit;  // largest picture read, in pixels
@@ -28,3 +29,10 @@ bool StartsAsPng(const uint8_t* bytes, std::size_t size);
 // (or the limit passed) when it is not a whole, sound PNG picture.
 bool ReadPngPicture(const uint8_t* bytes, std::size_t size, PngPicture& picture,
                     std::string& error);
+
+// Opens the PNG file in `bytes` (which must outlive the stream) as a stream of rows in the entry's
+// form: a palette picture as colour numbers and its palette, any other as RGB over white. Rows are
+// decoded as they are pulled, except those of an interlaced picture, read whole here. False with
+// `error` as ReadPngPicture gives it.
+bool OpenPngPicture(const uint8_t* bytes, std::size_t size, const PictureRequest& request,
+                    PictureStream& stream, std::string& error);
