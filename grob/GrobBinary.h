@@ -24,6 +24,13 @@ constexpr uint32_t GrobProlog = 0x02B1E;
 // The binary transfer file of the object (width and height 1..GrobSideLimit).
 std::vector<uint8_t> EncodeBinaryGrob(const Grob& grob);
 
+// The size in bytes of EncodeBinaryGrob's file for a width x height object (of any size).
+constexpr std::size_t BinaryGrobSize(int width, int height) {
+    // The header, then the prolog, length, height and width (5 nibbles each) and the rows.
+    return BinaryGrobHeader.size() + 1 + 10 +
+           GrobRowBytes(width) * static_cast<std::size_t>(height);
+}
+
 // True when the bytes begin as a binary transfer file does ("HPHP48-").
 bool StartsAsBinaryGrob(std::string_view bytes);
 

@@ -91,7 +91,7 @@ TEST_F(Pcx2GrobLayouts, A24BitPictureGoesByBrightnessAndRefusesColourNumbersSayi
                              "brightness (its default)\n"),
               std::string::npos)
         << index.err;
-    EXPECT_NE(index.err.find("usage: pcx2grob"), std::string::npos);
+    EXPECT_TRUE(IsOneLineUsageError(index.err)) << index.err;
     // Tuning without a brightness rule stays a usage error on pictures with colour numbers.
     PcxLayoutFile packed;
     packed.bitsPerPixel = 4;

@@ -81,7 +81,7 @@ TEST(Pcx2GrobOptions, ChecksOfTheTableSayWhatIsWrong) {
         SCOPED_TRACE(testing::PrintToString(args));
         ConverterOutcome outcome = RunConverter(args);
         EXPECT_EQ(outcome.code, 2);
-        EXPECT_EQ(outcome.err, "pcx2grob: " + message + "\n" + UsageText());
+        EXPECT_EQ(outcome.err, "pcx2grob: " + message + "\n" + TryHelpLine);
     }
 }
 

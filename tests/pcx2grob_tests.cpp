@@ -159,7 +159,7 @@ TEST_F(Pcx2Grob, WholePictureIsTheHeadersAreaOfAnySize) {
     }
 }
 
-TEST_F(Pcx2Grob, UsageErrorsExit2WithTheUsage) {
+TEST_F(Pcx2Grob, UsageErrorsExit2WithOneLineAndWhereHelpIs) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"-o", "X.HP", "A.PCX", "B.PCX"},
@@ -193,7 +193,7 @@ TEST_F(Pcx2Grob, UsageErrorsExit2WithTheUsage) {
         ConverterOutcome outcome = RunConverter(args);
         EXPECT_EQ(outcome.code, 2);
         EXPECT_EQ(outcome.err.rfind("pcx2grob: ", 0), 0u) << outcome.err;
-        EXPECT_NE(outcome.err.find("usage: pcx2grob"), std::string::npos) << outcome.err;
+        EXPECT_TRUE(IsOneLineUsageError(outcome.err)) << outcome.err;
     }
 }
 

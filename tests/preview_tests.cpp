@@ -251,7 +251,7 @@ TEST(Pcx2GrobPreview, OptionsThatDoNotFitAreUsageErrors) {
         SCOPED_TRACE(testing::PrintToString(args));
         ConverterOutcome outcome = RunConverter(args);
         EXPECT_EQ(outcome.code, 2);
-        EXPECT_NE(outcome.err.find("usage: pcx2grob"), std::string::npos) << outcome.err;
+        EXPECT_TRUE(IsOneLineUsageError(outcome.err)) << outcome.err;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/pcx2grob/Options.h"
 #include "tools/pcx2grob/Pcx2Grob.h"
 
 ConverterOutcome RunConverter(std::vector<std::string> args) {
@@ -17,4 +18,11 @@ ConverterOutcome RunConverter(std::vector<std::string> args) {
     outcome.err = testing::internal::GetCapturedStderr();
     outcome.out = testing::internal::GetCapturedStdout();
     return outcome;
+}
+
+bool IsOneLineUsageError(const std::string& err) {
+    const std::string end = std::string("\n") + TryHelpLine;
+    return err.rfind("pcx2grob: ", 0) == 0 && err.size() > end.size() &&
+           err.compare(err.size() - end.size(), end.size(), end) == 0 &&
+           err.find('\n') == err.size() - end.size();
 }

@@ -12,3 +12,7 @@ struct ConverterOutcome {
 
 // Runs pcx2grob with these arguments (without the program name), capturing both outputs.
 ConverterOutcome RunConverter(std::vector<std::string> args);
+
+// True when `err` is a usage error as pcx2grob gives one: "pcx2grob: " and one line of what is
+// wrong, then the line that points to --help.
+bool IsOneLineUsageError(const std::string& err);

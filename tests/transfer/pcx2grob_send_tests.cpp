@@ -59,7 +59,7 @@ TEST(Pcx2GrobSendOptions, ChecksSayWhatIsWrong) {
         SCOPED_TRACE(testing::PrintToString(args));
         const ConverterOutcome outcome = RunConverter(args);
         EXPECT_EQ(outcome.code, 2);
-        EXPECT_EQ(outcome.err, "pcx2grob: " + message + "\n" + UsageText());
+        EXPECT_EQ(outcome.err, "pcx2grob: " + message + "\n" + TryHelpLine);
     }
 }
 
@@ -164,7 +164,7 @@ TEST(Pcx2GrobSend, AGrobFileGoesUnderTheNameGivenAndFailuresAreStatusOne) {
         {{"--send", line.port, "--no-output", "--grey", object},
          "pcx2grob: " + object +
              " is a GROB file: only --grey, --preview FILE.png, --scale, "
-             "--send PORT, --protocol, --baud, --as and --server apply to it"},
+             "--send PORT, --protocol, --baud, --as, --server and --quiet apply to it"},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.said);

@@ -89,8 +89,8 @@ constexpr OptionSpec Table[] = {
      .help = "converts a picture cut short as far as it goes (the rest colour 0) instead of "
              "refusing it",
      .apply = [](Options& o, const OptionValue&) { o.partial = true; }},
-    {.name = "--fit", .kind = ValueKind::Numbers, .fields = FitFields, .separator = 'x',
-     .help = "scales the area down, aspect kept, to at most WIDTH x HEIGHT pixels by area "
+    {.name = "--fit", .kind = ValueKind::Numbers, .fields = FitFields, .separators = "xX",
+     .help = "scales the area down, aspect kept, to at most WIDTH x HEIGHT pixels (x or X) by area "
              "averaging (131x64: the calculator's screen; 131x80: its whole graphics area); an "
              "area already inside is left as it is",
      .apply = [](Options& o, const OptionValue& v) { o.fit = FitSize{v.numbers[0], v.numbers[1]}; }},
@@ -181,6 +181,11 @@ constexpr OptionSpec Table[] = {
              "without it, RECV takes one",
      .within = "--send", .needs = NeedsSend, .grob = ForGrobFiles::Takes,
      .apply = [](Options& o, const OptionValue&) { o.server = true; }},
+    {.name = "--quiet", .shortName = 'q',
+     .help = "no warnings (an object too big for the calculator, an area outside the picture, "
+             "a blank object, a picture cut short) and no progress line; errors are still told",
+     .grob = ForGrobFiles::Takes,
+     .apply = [](Options& o, const OptionValue&) { o.quiet = true; }},
     {.name = "--help", .shortName = 'h', .help = "this text", .answers = true,
      .apply = AnswerHelp},
     {.name = "--version", .help = "the version", .answers = true, .apply = AnswerVersion},
@@ -279,7 +284,7 @@ std::string ValueName(const OptionSpec& option) {
     if (option.kind != ValueKind::Numbers) return option.valueName;
     std::string text;
     for (const NumberField& field : option.fields) {
-        if (!text.empty()) text += option.separator;
+        if (!text.empty()) text += option.separators[0];
         text += field.name;
     }
     return text;
@@ -472,13 +477,13 @@ constexpr bool TableWellFormed() {
 }
 static_assert(TableWellFormed(), "a row of the option table is incomplete or names no option");
 
-// "N,N,..." (or with another separator) with exactly as many numbers as the option has
-// fields, each of 1 to 6 decimal digits; nullopt otherwise.
+// "N,N,..." (or with another of the option's separators) with exactly as many numbers as the option
+// has fields, each of 1 to 6 decimal digits; nullopt otherwise.
 std::optional<std::vector<int>> ReadNumbers(const OptionSpec& option, std::string_view text) {
     std::vector<int> numbers;
     std::size_t at = 0;
     while (true) {
-        const std::size_t end = text.find(option.separator, at);
+        const std::size_t end = text.find_first_of(option.separators, at);
         const std::string_view part =
             text.substr(at, end == std::string_view::npos ? end : end - at);
         if (part.empty() || part.size() > 6) return std::nullopt;

@@ -54,6 +54,7 @@ struct Options {
     bool toneGiven = false;  // --tone was given; otherwise the picture decides
     bool toneTuned = false;  // --threshold or --dither was given
     bool partial = false;
+    bool quiet = false;  // no warnings, no progress line
     std::optional<std::string> preview;
     int scale = DefaultPreviewScale;
     bool noOutput = false;
@@ -113,7 +114,7 @@ struct OptionSpec {
     ValueKind kind = ValueKind::None;          //
     const char* valueName = "";                // after the name: "FILE.png"; Numbers: the fields'
     std::span<const NumberField> fields = {};  // Number (one), Numbers (several)
-    char separator = ',';                      // Numbers: between the fields
+    const char* separators = ",";              // Numbers: between the fields (the first shown)
     std::span<const ChoiceWord> choices = {};  // Choice, OptionalChoice
     int defaultNumber = NoDefault;             // Number: the value when the option is not given
     const char* help = "";                     // what it does; ranges and words are added to it
@@ -132,6 +133,9 @@ struct OptionSpec {
 struct UsageError {
     std::string what;
 };
+
+// The line that follows a usage error's one line of what is wrong.
+constexpr const char* TryHelpLine = "Try 'pcx2grob --help'.\n";
 
 // Every option, in the order the usage and the help show them.
 std::span<const OptionSpec> ConverterOptions();

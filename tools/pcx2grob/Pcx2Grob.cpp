@@ -112,12 +112,46 @@ Grob PhotoGrob(const PictureTone& tone, const Area& area, const Options& options
     });
 }
 
+// The most a 48GX holds without cards; a 48S, 48SX or 48G holds 32 KiB.
+constexpr std::size_t CalculatorMemory = 128 * 1024;
+
+// "L,T,W,H", as --area takes it.
+std::string AreaText(const Area& area) {
+    return std::to_string(area.left) + "," + std::to_string(area.top) + "," +
+           std::to_string(area.width) + "," + std::to_string(area.height);
+}
+
+// What the object will do that its user may not expect: too big for the calculator, made of
+// nothing but the colour 0 around the picture, or blank by colour number.
+void AddObjectWarnings(const std::string& name, int shownWidth, int height, const Area& area,
+                       const ToneSettings& tone, const Grob& grob,
+                       std::vector<std::string>& warnings) {
+    const std::size_t size = BinaryGrobSize(grob.width, grob.height);
+    if (size > CalculatorMemory)
+        warnings.push_back(name + ": its object is " + std::to_string(grob.width) + " x " +
+                           std::to_string(grob.height) + " pixels, " + std::to_string(size) +
+                           " bytes as the calculator stores it, more than a 48GX's 128 KiB "
+                           "holds; --fit 131x64 makes it the calculator's screen");
+    if (area.left >= shownWidth || area.top >= height) {
+        warnings.push_back(name + ": the area " + AreaText(area) + " lies wholly outside the " +
+                           std::to_string(shownWidth) + " x " + std::to_string(height) +
+                           " picture: it is colour 0 throughout");
+        return;
+    }
+    if (tone.rule == ToneRule::Index &&
+        std::all_of(grob.bits.begin(), grob.bits.end(), [](uint8_t byte) { return byte == 0; }))
+        warnings.push_back(name + ": the area " + AreaText(area) + " has no pixel of colour " +
+                           (tone.grey ? "0, 1 or 2" : "0") +
+                           ", so its object is blank by colour number; --tone brightness sets "
+                           "pixels by their brightness");
+}
+
 // One picture's outcome: 0 written, 1 failed, 2 refused for its options; what to say.
 struct PictureResult {
     int code = 0;
     bool objectWritten = false;  // its object is in its output file (a preview may still fail)
     std::string message;         // without "pcx2grob: ", empty when there is nothing to say
-    std::string warning;
+    std::vector<std::string> warnings;  // each without "pcx2grob: warning: "
 };
 
 PictureResult Failed(int code, std::string message) {
@@ -144,8 +178,8 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
         return Failed(1, "cannot read " + name + ": " + PictureTruncationText(picture) +
                              "; the file is cut short (--partial converts what there is)");
     if (picture.truncatedLine >= 0)
-        result.warning = "warning: " + name + ": " + PictureTruncationText(picture) +
-                         "; the rest is taken as colour 0";
+        result.warnings.push_back(name + ": " + PictureTruncationText(picture) +
+                                  "; the rest is taken as colour 0");
 
     // Choose the area and the tone. A given area was checked against the forms' limits with the
     // options; the whole picture is checked here.
@@ -158,9 +192,9 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     const std::optional<ToneSettings> tone = ChooseTone(options, name, picture, usage);
     if (!tone) return Failed(2, usage);
     if (picture.paletteMissing && tone->rule == ToneRule::Brightness)
-        result.warning = "warning: " + name +
-                         ": the 256-colour palette at the end of the file is missing; colour "
-                         "numbers are taken as greys";
+        result.warnings.push_back(name +
+                                  ": the 256-colour palette at the end of the file is missing; "
+                                  "colour numbers are taken as greys");
 
     // Tone and bits, the preview and the checks of both files, then write.
     const bool photoPath = options.fit || options.dither == DitherMethod::FloydSteinberg ||
@@ -168,6 +202,7 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     const PictureTone pictureTone = PrepareTone(*tone, picture);
     const Grob grob = photoPath ? PhotoGrob(pictureTone, area, options)
                                 : AreaGrob(pictureTone, area, options.grey);
+    AddObjectWarnings(name, picture.width, picture.height, area, *tone, grob, result.warnings);
     std::string error;
     PreviewImage preview;
     if (options.preview) {
@@ -219,7 +254,7 @@ int ViewGrobFile(const Options& options, const std::string& name, const InputFil
     if ((!options.preview && !options.sendPort) || options.pictureOptionGiven) {
         std::fprintf(stderr, "pcx2grob: %s is a GROB file: only %s apply to it\n", name.c_str(),
                      GrobFileOptionsText().c_str());
-        std::fputs(UsageText().c_str(), stderr);
+        std::fputs(TryHelpLine, stderr);
         return 2;
     }
     std::string error;
@@ -300,7 +335,7 @@ int ConvertAll(const Options& options) {
     bool standardInputRead = false;
     std::vector<TransferObject> toSend;
     std::set<std::string> sentNames;  // each variable once: the calculator would keep the last
-    ProgressLine progress(options.pictures.size());
+    ProgressLine progress(options.quiet ? 1 : options.pictures.size());
     for (std::size_t n = 0; n < options.pictures.size(); ++n) {
         progress.Update(n);
         // Standard input has no name to make one from: its object goes to standard output.
@@ -344,10 +379,12 @@ int ConvertAll(const Options& options) {
                 toSend.push_back(std::move(object));
             }
         }
-        if (!result.warning.empty() || !result.message.empty()) progress.Wipe();
-        if (!result.warning.empty()) std::fprintf(stderr, "pcx2grob: %s\n", result.warning.c_str());
+        if (options.quiet) result.warnings.clear();
+        if (!result.warnings.empty() || !result.message.empty()) progress.Wipe();
+        for (const std::string& warning : result.warnings)
+            std::fprintf(stderr, "pcx2grob: warning: %s\n", warning.c_str());
         if (!result.message.empty()) std::fprintf(stderr, "pcx2grob: %s\n", result.message.c_str());
-        if (result.code == 2 && !many) std::fputs(UsageText().c_str(), stderr);
+        if (result.code == 2 && !many) std::fputs(TryHelpLine, stderr);
         code = std::max(code, result.code);
     }
     progress.Wipe();
@@ -377,7 +414,7 @@ int RunPcx2Grob(int argc, char** argv) {
         }
     } catch (const UsageError& error) {
         std::fprintf(stderr, "pcx2grob: %s\n", error.what.c_str());
-        std::fputs(UsageText().c_str(), stderr);
+        std::fputs(TryHelpLine, stderr);
         return 2;
     }
     return ConvertAll(options);

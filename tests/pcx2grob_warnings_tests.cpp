@@ -1,0 +1,76 @@
+// pcx2grob_warnings_tests.cpp — what the converter warns of on standard error while it still
+// writes the object: too big for the calculator, an area outside the picture, a blank object by
+// colour number; --quiet; and the usage errors' one line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/ConverterRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPicture.h"
+
+namespace {
+
+TEST(Pcx2GrobWarnings, AppearInTheirCasesOnlyAndTheObjectIsStillWritten) {
+    TempDir dir;
+    // Columns 0-7 colour 1, 8-15 colour 3: no colour 0 anywhere in the picture.
+    const std::string path = dir.File(
+        "P.PCX",
+        EncodePcx(TestPicture::FromRows(std::vector<std::string>(8, "1111111133333333"), 16, 8)));
+    const std::string w = "pcx2grob: warning: " + path + ": ";
+    const std::string big =
+        "more than a 48GX's 128 KiB holds; --fit 131x64 makes it the "
+        "calculator's screen\n";
+    const std::string byBrightness =
+        ", so its object is blank by colour number; --tone brightness sets pixels by their "
+        "brightness\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        // Blank by colour number: colour 1 is set only in four greys' first bitmap, 3 never.
+        {{"--area", "0,0,8,8"}, w + "the area 0,0,8,8 has no pixel of colour 0" + byBrightness},
+        {{"--grey", "--area", "0,0,8,8"}, ""},
+        {{"--grey", "--area", "8,0,8,8"},
+         w + "the area 8,0,8,8 has no pixel of colour 0, 1 or 2" + byBrightness},
+        {{"--tone", "brightness", "--area", "8,0,8,8"}, ""},
+        {{"--area", "8,0,9,8"}, ""},  // its last column is past the picture: colour 0
+        // Wholly outside, and one pixel inside.
+        {{"--area", "16,0,4,4"},
+         w + "the area 16,0,4,4 lies wholly outside the 16 x 8 picture: it is colour 0 "
+             "throughout\n"},
+        {{"--frame", "0,8"},
+         w + "the area 0,8,131,64 lies wholly outside the 16 x 8 picture: it is colour 0 "
+             "throughout\n"},
+        {{"--frame", "15,7"}, ""},
+        // 14 bytes a row: 9361 rows make a binary form of exactly 128 KiB, one more row too many.
+        {{"--area", "0,0,112,9361"}, ""},
+        {{"--area", "0,0,112,9362"},
+         w + "its object is 112 x 9362 pixels, 131086 bytes as the calculator stores it, " + big},
+        {{"--grey", "--area", "0,0,112,9362"},
+         w + "its object is 112 x 18724 pixels, 262154 bytes as the calculator stores it, " + big},
+        {{"--quiet", "--area", "0,0,112,9362"}, ""},
+        {{"-q", "--area", "16,0,4,4"}, ""},
+    };
+    for (const auto& [args, warnings] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        std::vector<std::string> line = args;
+        line.insert(line.end(), {"-o", "-", path});
+        const ConverterOutcome outcome = RunConverter(line);
+        EXPECT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.err, warnings);
+        EXPECT_EQ(outcome.out.rfind("%%HP: T(3)A(D)F(.);\r\nGROB ", 0), 0u);
+    }
+}
+
+TEST(Pcx2GrobWarnings, FitTakesEitherCaseOfX) {
+    TempDir dir;
+    const std::string path = dir.File("P.PCX", EncodePcx(TestPicture::FromRows({}, 40, 20, 0)));
+    for (const char* size : {"10x5", "10X5"}) {
+        SCOPED_TRACE(size);
+        const ConverterOutcome outcome = RunConverter({"--fit", size, "-o", "-", path});
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_NE(outcome.out.find("GROB 10 5 "), std::string::npos) << outcome.out;
+    }
+    EXPECT_TRUE(IsOneLineUsageError(RunConverter({"--fit", "10y5", path}).err));
+}
+
+}  // namespace
