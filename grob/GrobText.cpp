@@ -16,17 +16,17 @@ constexpr std::string_view TextLineEnd = "\r\n";
 constexpr std::string_view GrobWord = "GROB ";
 constexpr std::size_t PieceSize = 32768;
 
-// The two digits of a byte of the object, low nibble first.
+// The two digits of a byte of the object, low nibble first (worked out by the compiler).
 struct DigitPairs {
     char digits[256][2] = {};
-    DigitPairs() {
+    constexpr DigitPairs() {
         for (int byte = 0; byte < 256; ++byte) {
             digits[byte][0] = HexDigits[byte & 15];
             digits[byte][1] = HexDigits[byte >> 4];
         }
     }
 };
-const DigitPairs TwoDigits;
+constexpr DigitPairs TwoDigits;
 
 // The header line, "GROB " and the width and height fields, each its own piece.
 void WriteTextStart(int width, int height, const GrobTextSink& sink) {

@@ -115,22 +115,22 @@ void ChoosePalette(const uint8_t* data, std::size_t size, PcxFormat& format) {
         for (int c = 0; c < 3; ++c) format.palette[n][c] = colours[n][c];
 }
 
-// The eight bits of a byte, most significant first, as bit 0 of eight bytes in memory order.
+// The eight bits of a byte, most significant first, as bit 0 of eight bytes in memory order;
+// worked out by the compiler, so a start does no work for it.
 struct SpreadTable {
     uint64_t spread[256] = {};
-    SpreadTable() {
+    constexpr SpreadTable() {
         for (int value = 0; value < 256; ++value)
             for (int bit = 0; bit < 8; ++bit)
                 if ((value >> (7 - bit)) & 1) {
-                    uint8_t bytes[8];
-                    std::memcpy(bytes, &spread[value], 8);
-                    bytes[bit] = 1;
-                    std::memcpy(&spread[value], bytes, 8);
+                    const int shift =
+                        std::endian::native == std::endian::little ? 8 * bit : 8 * (7 - bit);
+                    spread[value] |= uint64_t{1} << shift;
                 }
     }
-    uint64_t operator[](uint8_t value) const { return spread[value]; }
+    constexpr uint64_t operator[](uint8_t value) const { return spread[value]; }
 };
-const SpreadTable SpreadBits;
+constexpr SpreadTable SpreadBits;
 
 // The next raw byte of the data, 0 once it has ended.
 uint8_t NextRawByte(PcxDecoder& decoder) {
