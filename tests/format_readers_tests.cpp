@@ -87,6 +87,8 @@ TEST(FormatReaders, ReadWhatOtherToolsWriteAsTheirOwnDecodersDo) {
         {"exiftool-orientation8-17x33.jpg", ReadJpegPicture, PictureFormat::Jpeg},
         {"cjpeg-scaled-half-131x67.jpg", ReadJpegPicture, PictureFormat::Jpeg, 0, 60, 30, 131, 67},
         {"cjpeg-scaled-eighth-131x67.jpg", ReadJpegPicture, PictureFormat::Jpeg, 0, 16, 8, 131, 67},
+        {"cjpeg-scaled-quarter-136x72.jpg", ReadJpegPicture, PictureFormat::Jpeg, 0, 34, 18, 136,
+         72},
         {"heif-enc-33x17.heic", ReadHeifPicture, PictureFormat::Heif},
         {"imagemagick-37x23.heic", ReadHeifPicture, PictureFormat::Heif},
         {"heif-enc-alpha-33x17.avif", ReadHeifPicture, PictureFormat::Avif},

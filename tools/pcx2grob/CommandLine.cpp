@@ -232,9 +232,12 @@ constexpr char BreakSpace = '\1';       // between the usage's items, where a li
 constexpr char InnerSpace = '\2';       // inside an item, where a line may end if it is too long
 
 constexpr const char* HelpIntro =
-    "Writes an area of each PCX or PNG picture as an HP 48 GROB in the calculator's ASCII "
-    "transfer form, or its binary one. Every PCX layout is read (1 bit in 1 to 4 planes, 2 or 4 "
-    "bits packed, 256 colours, 24-bit) and every PNG; the kind is told by the content.";
+    "Writes an area of each picture as an HP 48 GROB in the calculator's ASCII transfer form, or "
+    "its binary one. Pictures are PCX (every layout: 1 bit in 1 to 4 planes, 2 or 4 bits packed, "
+    "256 colours, 24-bit), PNG, JPEG, HEIC, AVIF, GIF, WebP, TIFF, BMP or netpbm's PBM, PGM, PPM "
+    "and PAM, the kind told by the content; - is standard input (its object goes to standard "
+    "output unless --output names a file). Areas are in the pixels of the picture shown upright "
+    "at full size.";
 constexpr const char* HelpEnd =
     "A picture that cannot be read or written is reported and skipped; the others are still "
     "converted. A GROB file given instead of a picture needs --preview, --send or both. Exit "

@@ -25,7 +25,10 @@ FitSize FittedSize(int width, int height, FitSize limit) {
 }
 
 GreyImage FitGreyImage(const GreyImage& image, FitSize limit) {
-    const FitSize size = FittedSize(image.width, image.height, limit);
+    return ScaleGreyImage(image, FittedSize(image.width, image.height, limit));
+}
+
+GreyImage ScaleGreyImage(const GreyImage& image, FitSize size) {
     if (size.width == image.width && size.height == image.height) return image;
     GreyImage fitted{size.width, size.height,
                      std::vector<uint8_t>(static_cast<std::size_t>(size.width) * size.height)};

@@ -16,3 +16,7 @@ FitSize FittedSize(int width, int height, FitSize limit);
 // The picture scaled to FittedSize, each pixel the mean of the area it covers; the picture as it
 // is when it already fits. Throws std::bad_alloc when memory runs out.
 GreyImage FitGreyImage(const GreyImage& image, FitSize limit);
+
+// The picture scaled to `size` (aspect as it comes), each pixel the mean of the area it covers;
+// the picture as it is when it has that size. Throws std::bad_alloc when memory runs out.
+GreyImage ScaleGreyImage(const GreyImage& image, FitSize size);

@@ -100,11 +100,35 @@ Grob AreaGrob(const PictureTone& tone, const Area& area, bool grey) {
     });
 }
 
-// The object of the area through the photo path: the area as a grey picture, fitted when asked,
-// then its levels (diffused when asked) as the object's colours.
-Grob PhotoGrob(const PictureTone& tone, const Area& area, const Options& options) {
-    GreyImage image = AreaGreyImage(tone, area.left, area.top, area.width, area.height);
-    if (options.fit) image = FitGreyImage(image, *options.fit);
+// The area, given in the upright picture's full-size pixels, in the pixels of the picture as
+// decoded: the same part of it, its edges rounded outwards, when the reader decoded at a reduced
+// scale.
+Area DecodedArea(const Area& area, const Picture& picture) {
+    if (picture.width == picture.fullWidth && picture.height == picture.fullHeight) return area;
+    auto low = [](long long at, int decoded, int full) {
+        return static_cast<int>(at * decoded / full);
+    };
+    auto high = [](long long at, int decoded, int full) {
+        return static_cast<int>((at * decoded + full - 1) / full);
+    };
+    Area decoded;
+    decoded.left = low(area.left, picture.width, picture.fullWidth);
+    decoded.top = low(area.top, picture.height, picture.fullHeight);
+    decoded.width =
+        std::max(1, high(area.left + area.width, picture.width, picture.fullWidth) - decoded.left);
+    decoded.height =
+        std::max(1, high(area.top + area.height, picture.height, picture.fullHeight) - decoded.top);
+    return decoded;
+}
+
+// The object of the area through the photo path: the area (`decoded` of the picture as read,
+// `full` of the picture at full size) as a grey picture, fitted when asked to the size the full
+// area fits to, then its levels (diffused when asked) as the object's colours.
+Grob PhotoGrob(const PictureTone& tone, const Area& decoded, const Area& full,
+               const Options& options) {
+    GreyImage image = AreaGreyImage(tone, decoded.left, decoded.top, decoded.width, decoded.height);
+    if (options.fit)
+        image = ScaleGreyImage(image, FittedSize(full.width, full.height, *options.fit));
     const std::vector<uint8_t> levels = GreyLevels(image, tone.settings, options.dither);
     return GrobOfColours(image.width, image.height, options.grey, [&](int row, uint8_t* colours) {
         const uint8_t* level = levels.data() + static_cast<std::size_t>(row) * image.width;
@@ -171,8 +195,18 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
 
     // Decode the picture.
     std::string reason;
+    // A fit lets a reader decode at a reduced scale that still holds the fitted area's pixels.
+    PictureRequest request;
+    if (options.fit) {
+        request.fitWidth = options.fit->width;
+        request.fitHeight = options.fit->height;
+        if (options.area) {
+            request.areaWidth = options.area->width;
+            request.areaHeight = options.area->height;
+        }
+    }
     Picture picture;
-    if (!DecodePicture(input.bytes.data(), input.bytes.size(), PictureRequest{}, picture, reason))
+    if (!DecodePicture(input.bytes.data(), input.bytes.size(), request, picture, reason))
         return Failed(1, "cannot read " + name + ": " + reason);
     if (picture.truncatedLine >= 0 && !options.partial)
         return Failed(1, "cannot read " + name + ": " + PictureTruncationText(picture) +
@@ -181,9 +215,10 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
         result.warnings.push_back(name + ": " + PictureTruncationText(picture) +
                                   "; the rest is taken as colour 0");
 
-    // Choose the area and the tone. A given area was checked against the forms' limits with the
-    // options; the whole picture is checked here.
-    const Area area = options.area ? *options.area : Area{0, 0, picture.width, picture.height};
+    // Choose the area, in the upright picture's full-size pixels, and the tone. A given area was
+    // checked against the forms' limits with the options; the whole picture is checked here.
+    const Area area =
+        options.area ? *options.area : Area{0, 0, picture.fullWidth, picture.fullHeight};
     if (const std::string limit = ObjectLimitText(options, area.width, area.height); !limit.empty())
         return Failed(1, "cannot convert " + name + ": the whole picture of " +
                              std::to_string(area.width) + " x " + std::to_string(area.height) +
@@ -200,9 +235,11 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     const bool photoPath = options.fit || options.dither == DitherMethod::FloydSteinberg ||
                            options.dither == DitherMethod::Atkinson;
     const PictureTone pictureTone = PrepareTone(*tone, picture);
-    const Grob grob = photoPath ? PhotoGrob(pictureTone, area, options)
+    // Only a fit lets a reader decode at a reduced scale, and a fit takes the photo path.
+    const Grob grob = photoPath ? PhotoGrob(pictureTone, DecodedArea(area, picture), area, options)
                                 : AreaGrob(pictureTone, area, options.grey);
-    AddObjectWarnings(name, picture.width, picture.height, area, *tone, grob, result.warnings);
+    AddObjectWarnings(name, picture.fullWidth, picture.fullHeight, area, *tone, grob,
+                      result.warnings);
     std::string error;
     PreviewImage preview;
     if (options.preview) {
