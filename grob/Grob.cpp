@@ -71,3 +71,15 @@ bool ParseGrobFile(std::string_view bytes, Grob& grob, std::string& error) {
     if (StartsAsBinaryGrob(bytes)) return ParseBinaryGrob(bytes, grob, error);
     return ParseGrobText(bytes, grob, error);
 }
+
+void InvertGrob(Grob& grob) {
+    const std::size_t rowBytes = GrobRowBytes(grob.width);
+    if (rowBytes == 0) return;
+    const int lastBits = grob.width % 8;
+    const auto lastMask = static_cast<uint8_t>(lastBits == 0 ? 0xFF : (1 << lastBits) - 1);
+    for (int y = 0; y < grob.height; ++y) {
+        uint8_t* row = grob.Row(y);
+        for (std::size_t n = 0; n < rowBytes; ++n) row[n] = static_cast<uint8_t>(~row[n]);
+        row[rowBytes - 1] &= lastMask;
+    }
+}

@@ -56,6 +56,10 @@ using GrobColourRows = std::function<void(int row, uint8_t* colours)>;
 // 2 x height rows: the bitmap of colours 0 and 1 set, then the bitmap of colours 0 and 2 set.
 Grob GrobOfColours(int width, int height, bool grey, const GrobColourRows& rows);
 
+// Swaps every pixel's set and clear (in four greys black and white, dark and light grey); the
+// bits past the width stay clear.
+void InvertGrob(Grob& grob);
+
 // True when the bytes begin as a GROB file of either form does.
 bool StartsAsGrob(std::string_view bytes);
 

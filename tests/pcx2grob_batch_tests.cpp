@@ -171,12 +171,20 @@ TEST_F(Pcx2GrobBatch, ObjectsPastTheReadersSidesAreWrittenOnlyAsText) {
 TEST_F(Pcx2GrobBatch, PngPicturesConvertAsTheirPcxTwins) {
     // Named .PCX, but a PNG by content.
     const std::string png = dir.File("TWIN.PCX", PalettePng());
-    const std::vector<std::vector<std::string>> ways = {
-        {}, {"--grey"}, {"--tone", "brightness", "--dither"}, {"--grey", "--tone", "brightness"}};
-    for (const auto& way : ways) {
-        SCOPED_TRACE(testing::PrintToString(way));
-        std::vector<std::string> fromPcx = way;
-        std::vector<std::string> fromPng = way;
+    // Each rule gives both the same object; by default the PNG goes by brightness, the PCX of
+    // 16 colours by colour number.
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> ways = {
+        {{"--tone", "index"}, {"--tone", "index"}},
+        {{"--grey", "--tone", "index"}, {"--grey", "--tone", "index"}},
+        {{"--tone", "brightness", "--dither"}, {"--tone", "brightness", "--dither"}},
+        {{"--grey", "--tone", "brightness"}, {"--grey", "--tone", "brightness"}},
+        {{"--tone", "brightness"}, {}},
+        {{"--grey", "--tone", "brightness"}, {"--grey"}},
+    };
+    for (const auto& [pcxWay, pngWay] : ways) {
+        SCOPED_TRACE(testing::PrintToString(pngWay));
+        std::vector<std::string> fromPcx = pcxWay;
+        std::vector<std::string> fromPng = pngWay;
         fromPcx.insert(fromPcx.end(), {"-o", dir.path() + "/PCX.HP", picturePath});
         fromPng.insert(fromPng.end(), {"-o", dir.path() + "/PNG.HP", png});
         Run(fromPcx);
@@ -290,8 +298,8 @@ TEST_F(Pcx2GrobBatch, ManyPicturesEachGiveTheirObject) {
     const std::string bad = dir.File("in/BAD.PCX", std::string("not a picture at all"));
     const std::string twin = dir.File("in/other/PICTURE.pcx", EncodePcx(picture));
     const std::string out = dir.Dir("out");
-    ConverterOutcome outcome =
-        RunConverter({"--binary", "--output-dir", out, picturePath, bad, png, twin});
+    ConverterOutcome outcome = RunConverter(
+        {"--binary", "--tone", "index", "--output-dir", out, picturePath, bad, png, twin});
     EXPECT_EQ(outcome.code, 1);
     EXPECT_NE(outcome.err.find("cannot read " + bad), std::string::npos) << outcome.err;
     EXPECT_NE(
@@ -301,11 +309,11 @@ TEST_F(Pcx2GrobBatch, ManyPicturesEachGiveTheirObject) {
     EXPECT_EQ(outcome.err.find("usage"), std::string::npos) << outcome.err;
     const std::string first = ReadHostFile(out + "/PICTURE.HP");
     EXPECT_EQ(first.substr(0, 8), "HPHP48-E");
-    EXPECT_EQ(ReadHostFile(out + "/SECOND.HP"), first);  // the same picture through PNG
+    EXPECT_EQ(ReadHostFile(out + "/SECOND.HP"), first);  // the same picture through PNG, by number
     EXPECT_EQ(ReadHostFile(out + "/BAD.HP"), "");
 
     // All readable: exit 0.
-    outcome = RunConverter({"--output-dir", out, picturePath, png});
+    outcome = RunConverter({"--tone", "index", "--output-dir", out, picturePath, png});
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_EQ(Rows(ReadHostFile(out + "/SECOND.HP")), Rows(first));
 

@@ -1,5 +1,5 @@
 // pcx2grob_layouts_tests.cpp — the converter on pictures of the layouts beyond 16-colour planar
-// ones: 256 colours by number and by their trailing palette, 24-bit pictures by brightness only,
+// ones: 256 colours by their trailing palette and by number, 24-bit pictures by brightness only,
 // areas reaching past the picture, a 256-colour file without its palette.
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ protected:
     TempDir dir;
 };
 
-TEST_F(Pcx2GrobLayouts, A256ColourPictureGoesByColourNumberOrByItsTrailingPalette) {
-    // Colour 0 white, 1 mid grey, 200 black, 255 white: by number only colour 0 is set, by
-    // brightness colour 200 and (at threshold 200) colour 1.
+TEST_F(Pcx2GrobLayouts, A256ColourPictureGoesByItsTrailingPaletteOrByColourNumber) {
+    // Colour 0 white, 1 mid grey, 200 black, 255 white: by brightness (the default) colour 200 is
+    // set and (at threshold 200) colour 1, by number only colour 0.
     PcxLayoutFile layout;
     layout.bitsPerPixel = 8;
     layout.planes = 1;
@@ -46,7 +46,7 @@ TEST_F(Pcx2GrobLayouts, A256ColourPictureGoesByColourNumberOrByItsTrailingPalett
         std::vector<std::string> set;
     };
     const Case cases[] = {
-        {{}, {"#...#", "....#"}},
+        {{}, {"..#..", "##..."}},
         {{"--tone", "index"}, {"#...#", "....#"}},
         {{"--tone", "brightness"}, {"..#..", "##..."}},
         {{"--tone", "brightness", "--threshold", "200"}, {".##..", "####."}},
@@ -87,16 +87,12 @@ TEST_F(Pcx2GrobLayouts, A24BitPictureGoesByBrightnessAndRefusesColourNumbersSayi
     EXPECT_EQ(index.code, 2);
     EXPECT_EQ(index.out, "");
     EXPECT_EQ(index.err.rfind("pcx2grob: --tone index: ", 0), 0u) << index.err;
-    EXPECT_NE(index.err.find("is a 24-bit picture, which has no colour numbers; use --tone "
-                             "brightness (its default)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        index.err.find("is a PCX picture of RGB pixels, which have no colour numbers; its tone is "
+                       "brightness\n"),
+        std::string::npos)
         << index.err;
     EXPECT_TRUE(IsOneLineUsageError(index.err)) << index.err;
-    // Tuning without a brightness rule stays a usage error on pictures with colour numbers.
-    PcxLayoutFile packed;
-    packed.bitsPerPixel = 4;
-    packed.planes = 1;
-    EXPECT_EQ(Convert(EncodePcxLayout(packed, 2, 1, {0, 1}), {"--dither"}).code, 2);
 }
 
 TEST_F(Pcx2GrobLayouts, PixelsPastThePictureAreColourZeroAsTheWindowShowsThem) {

@@ -1,11 +1,14 @@
 // pcx2grob_tone_tests.cpp — the converter's brightness tones (threshold, four levels, dither) on a
-// grey ramp, read back from the GROB texts it writes.
+// grey ramp, read back from the GROB texts it writes; the tone each kind of picture takes, and
+// --invert.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
+#include "picture/PictureReader.h"
 #include "tests/support/ConverterRun.h"
 #include "tests/support/GrobRows.h"
 #include "tests/support/TempDir.h"
@@ -200,3 +203,61 @@ TEST(Pcx2GrobToneBrightness, WholeRowsMatchThePixelByPixelTone) {
 }
 
 }  // namespace
+
+// --- The tone each picture takes ---------------------------------------------------------------
+
+// Every committed fixture of every format: by colour number only a PCX of at most 16 colours, by
+// brightness every other and whenever a dither is asked for; --tone index only where there are
+// colour numbers; --invert swaps every pixel of either.
+TEST(Pcx2GrobToneTable, HoldsOnEveryFixture) {
+    int pictures = 0;
+    for (const char* folder : {"pcx", "png", "formats"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 std::string(PICGROB_SOURCE_DIR "/tests/fixtures/") + folder)) {
+            const std::string path = entry.path().string();
+            const std::string ending = entry.path().extension().string();
+            if (ending == ".ppm" || ending == ".pnm" || ending == ".md" || ending == ".sh" ||
+                ending == ".py")
+                continue;
+            SCOPED_TRACE(path);
+            const std::string bytes = ReadHostFile(path);
+            Picture picture;
+            std::string error;
+            ASSERT_TRUE(DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                      PictureRequest{}, picture, error))
+                << error;
+            const bool byNumber = picture.format == PictureFormat::Pcx && picture.indexed &&
+                                  picture.colourCount <= 16;
+            auto convert = [&](std::vector<std::string> options) {
+                options.insert(options.end(), {"--quiet", "-o", "-", path});
+                return RunConverter(options);
+            };
+            const ConverterOutcome plain = convert({});
+            const ConverterOutcome brightness = convert({"--tone", "brightness"});
+            const ConverterOutcome index = convert({"--tone", "index"});
+            ASSERT_EQ(plain.code, 0) << plain.err;
+            ASSERT_EQ(brightness.code, 0) << brightness.err;
+            EXPECT_EQ(plain.out, byNumber ? index.out : brightness.out);
+            EXPECT_EQ(index.code, picture.indexed ? 0 : 2) << index.err;
+            EXPECT_EQ(convert({"--dither"}).out, convert({"--tone", "brightness", "--dither"}).out);
+
+            std::vector<std::string> inverted = GrobBitmapRows(convert({"--invert"}).out);
+            for (std::string& row : inverted)
+                for (char& pixel : row) pixel = pixel == '#' ? '.' : '#';
+            EXPECT_EQ(inverted, GrobBitmapRows(plain.out));
+            ++pictures;
+        }
+    }
+    EXPECT_GT(pictures, 60);  // the folders were found and read
+}
+
+// Four greys inverted: black and white swap, and so do dark and light grey.
+TEST(Pcx2GrobToneTable, InvertedFourGreysSwapTheLevels) {
+    TempDir dir;
+    const std::string path = dir.File("G.PCX", EncodePcx(TestPicture::FromRows({"012F"}, 4, 1)));
+    const ConverterOutcome plain = RunConverter({"--grey", "-o", "-", path});
+    const ConverterOutcome inverted = RunConverter({"--grey", "--invert", "-o", "-", path});
+    ASSERT_EQ(inverted.code, 0) << inverted.err;
+    EXPECT_EQ(GrobGreyRows(plain.out), std::vector<std::string>{"B12."});
+    EXPECT_EQ(GrobGreyRows(inverted.out), std::vector<std::string>{".21B"});
+}

@@ -123,7 +123,7 @@ TEST(PcxFixtures, EachProducersFileReadsAsTheIndependentReaderReadsIt) {
         }
 
         // pcx2grob converts every one, the whole picture by default.
-        ConverterOutcome outcome = RunConverter({"--quiet", "-o", "-", pcx});
+        ConverterOutcome outcome = RunConverter({"-o", "-", pcx});
         EXPECT_EQ(outcome.code, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
         const std::string size =

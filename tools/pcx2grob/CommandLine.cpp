@@ -35,10 +35,11 @@ constexpr const char* NeedsSend[] = {"--send"};
 constexpr ChoiceWord ToneWords[] = {
     {"index",
      "by colour number, as the interactive program writes: colour 0 (four greys: 0 in both "
-     "bitmaps, 1 in the first, 2 in the second); the default for pictures with colour numbers"},
+     "bitmaps, 1 in the first, 2 in the second); the default for PCX pictures of at most 16 "
+     "colours, taken by any picture with a palette"},
     {"brightness",
-     "by the brightness of each pixel's colour, for photos and shaded pictures; the default for "
-     "24-bit pictures, which have no colour numbers"},
+     "by the brightness of each pixel's colour; the default for every other picture (256-colour "
+     "and 24-bit PCX, PNG, JPEG, ...) and with --threshold or --dither"},
 };
 // In the order of DitherMethod after None.
 constexpr ChoiceWord DitherWords[] = {
@@ -102,8 +103,8 @@ constexpr OptionSpec Table[] = {
      }},
     {.name = "--threshold", .kind = ValueKind::Number, .valueName = "N", .fields = ThresholdField,
      .defaultNumber = ToneSettings{}.threshold,
-     .help = "with --tone brightness: darker pixels are set; for four greys it moves the three "
-             "levels' limits together",
+     .help = "by brightness: darker pixels are set; for four greys it moves the three levels' "
+             "limits together",
      .within = "--tone",
      .apply = [](Options& o, const OptionValue& v) {
          o.tone.threshold = v.numbers[0];
@@ -111,13 +112,17 @@ constexpr OptionSpec Table[] = {
      }},
     {.name = "--dither", .kind = ValueKind::OptionalChoice, .valueName = "METHOD",
      .choices = DitherWords,
-     .help = "with --tone brightness, dithering keeps the shades:",
+     .help = "by brightness, dithering keeps the shades:",
      .within = "--tone",
      .apply = [](Options& o, const OptionValue& v) {
          o.dither = static_cast<DitherMethod>(static_cast<int>(DitherMethod::Bayer) + v.choice);
          o.tone.dither = o.dither == DitherMethod::Bayer;
          o.toneTuned = true;
      }},
+    {.name = "--invert",
+     .help = "swaps set and clear pixels (four greys: black and white, dark and light grey), so "
+             "a dark picture does not become a dark screen",
+     .apply = [](Options& o, const OptionValue&) { o.invert = true; }},
     {.name = "--binary",
      .help = "the binary transfer form (\"HPHP48-\", for Kermit's binary mode) instead of the "
              "ASCII one, about half the size; it holds objects of at most 4096 pixels a side "
@@ -712,7 +717,7 @@ Options ParseCommandLine(int argc, char** argv) {
         if (given[IndexOf(option)] && option.grob == ForGrobFiles::No)
             options.pictureOptionGiven = true;
 
-    // Without --tone the picture decides, so a 24-bit picture may take them without it.
+    // Without --tone they ask for brightness.
     if (options.toneTuned && options.toneGiven && options.tone.rule != ToneRule::Brightness)
         throw UsageError{"--threshold and --dither go with --tone brightness"};
     if (options.pictures.empty()) throw UsageError{"no picture given"};

@@ -52,7 +52,8 @@ struct Options {
     DitherMethod dither = DitherMethod::None;
     ToneSettings tone;
     bool toneGiven = false;  // --tone was given; otherwise the picture decides
-    bool toneTuned = false;  // --threshold or --dither was given
+    bool toneTuned = false;  // --threshold or --dither was given: brightness
+    bool invert = false;     // set and clear swapped
     bool partial = false;
     bool quiet = false;  // no warnings, no progress line
     std::optional<std::string> preview;

@@ -74,20 +74,20 @@ private:
     std::vector<HostFileId> ids_;
 };
 
-// The tone rule the picture takes: a 24-bit picture has no colour numbers to go by.
+// The tone rule the picture takes: by colour number only a PCX picture of at most 16 colours,
+// what the window program shows and writes with colour 0 as ink; by brightness every other, and
+// whenever a threshold or a dither is asked for. A picture of RGB pixels has no colour numbers.
 std::optional<ToneSettings> ChooseTone(const Options& options, const std::string& name,
                                        const Picture& picture, std::string& usage) {
     ToneSettings tone = options.tone;
     tone.grey = options.grey;
-    if (!options.toneGiven) tone.rule = picture.indexed ? ToneRule::Index : ToneRule::Brightness;
+    const bool windowPicture =
+        picture.format == PictureFormat::Pcx && picture.indexed && picture.colourCount <= 16;
+    if (!options.toneGiven)
+        tone.rule = windowPicture && !options.toneTuned ? ToneRule::Index : ToneRule::Brightness;
     if (!picture.indexed && tone.rule == ToneRule::Index) {
-        usage = "--tone index: " + name +
-                " is a 24-bit picture, which has no colour numbers; use --tone brightness (its "
-                "default)";
-        return std::nullopt;
-    }
-    if (options.toneTuned && tone.rule != ToneRule::Brightness) {
-        usage = "--threshold and --dither go with --tone brightness";
+        usage = "--tone index: " + name + " is a " + PictureFormatName(picture.format) +
+                " picture of RGB pixels, which have no colour numbers; its tone is brightness";
         return std::nullopt;
     }
     return tone;
@@ -148,7 +148,7 @@ std::string AreaText(const Area& area) {
 // What the object will do that its user may not expect: too big for the calculator, made of
 // nothing but the colour 0 around the picture, or blank by colour number.
 void AddObjectWarnings(const std::string& name, int shownWidth, int height, const Area& area,
-                       const ToneSettings& tone, const Grob& grob,
+                       const ToneSettings& tone, bool inverted, const Grob& grob,
                        std::vector<std::string>& warnings) {
     const std::size_t size = BinaryGrobSize(grob.width, grob.height);
     if (size > CalculatorMemory)
@@ -162,8 +162,13 @@ void AddObjectWarnings(const std::string& name, int shownWidth, int height, cons
                            " picture: it is colour 0 throughout");
         return;
     }
-    if (tone.rule == ToneRule::Index &&
-        std::all_of(grob.bits.begin(), grob.bits.end(), [](uint8_t byte) { return byte == 0; }))
+    if (tone.rule != ToneRule::Index ||
+        !std::all_of(grob.bits.begin(), grob.bits.end(), [](uint8_t byte) { return byte == 0; }))
+        return;
+    if (inverted)
+        warnings.push_back(name + ": the area " + AreaText(area) +
+                           " is colour 0 throughout, so its object, inverted, is blank");
+    else
         warnings.push_back(name + ": the area " + AreaText(area) + " has no pixel of colour " +
                            (tone.grey ? "0, 1 or 2" : "0") +
                            ", so its object is blank by colour number; --tone brightness sets "
@@ -236,10 +241,11 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
                            options.dither == DitherMethod::Atkinson;
     const PictureTone pictureTone = PrepareTone(*tone, picture);
     // Only a fit lets a reader decode at a reduced scale, and a fit takes the photo path.
-    const Grob grob = photoPath ? PhotoGrob(pictureTone, DecodedArea(area, picture), area, options)
-                                : AreaGrob(pictureTone, area, options.grey);
-    AddObjectWarnings(name, picture.fullWidth, picture.fullHeight, area, *tone, grob,
-                      result.warnings);
+    Grob grob = photoPath ? PhotoGrob(pictureTone, DecodedArea(area, picture), area, options)
+                          : AreaGrob(pictureTone, area, options.grey);
+    if (options.invert) InvertGrob(grob);
+    AddObjectWarnings(name, picture.fullWidth, picture.fullHeight, area, *tone, options.invert,
+                      grob, result.warnings);
     std::string error;
     PreviewImage preview;
     if (options.preview) {
