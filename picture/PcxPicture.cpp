@@ -36,8 +36,8 @@ bool IsLayout(int bits, int planes) {
 
 bool CheckHeader(const PcxHeader& header, PcxFormat& format, std::string& error) {
     if (header.manufacturer != PcxManufacturer) {
-        error = "not a PCX picture (its first byte is " + Hex(header.manufacturer) +
-                ", a PCX file's is 0Ah)";
+        error = "bad PCX picture: its first byte is " + Hex(header.manufacturer) +
+                ", a PCX file's is 0Ah";
         return false;
     }
     if (header.encoding != PcxRawEncoding && header.encoding != PcxRunLengthEncoding) {

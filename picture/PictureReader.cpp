@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "picture/PcxPicture.h"
@@ -144,15 +145,121 @@ const FormatRow Formats[] = {
     {PictureFormat::Pcx, "PCX", nullptr, nullptr, OpenPcx},
 };
 
+uint32_t BigEndian32(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+// --- Files that begin almost as a format's do ------------------------------------------------
+// A file whose signature is damaged, or whose first bytes are a format's though its header is
+// not, is refused naming that format, never taken for a PCX file gone wrong.
+
+// "89 50 4E 47": the first `count` bytes (fewer when the file is shorter).
+std::string FirstBytes(const uint8_t* data, std::size_t size, std::size_t count) {
+    static const char* const Digits = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t n = 0; n < std::min(size, count); ++n) {
+        if (n > 0) text += ' ';
+        text += Digits[data[n] >> 4];
+        text += Digits[data[n] & 0x0F];
+    }
+    return text;
+}
+
+// How many of the bytes of `pattern` the file holds at `at` (0 when it is too short for them).
+std::size_t Matching(const uint8_t* data, std::size_t size, std::size_t at,
+                     std::string_view pattern) {
+    if (size < at + pattern.size()) return 0;
+    std::size_t same = 0;
+    for (std::size_t n = 0; n < pattern.size(); ++n)
+        same += data[at + n] == static_cast<uint8_t>(pattern[n]) ? 1 : 0;
+    return same;
+}
+
+// A signature of `length` bytes that is there but damaged: "bad PNG picture: its signature is
+// damaged: it begins 89 70 4E 47 0D 0A 1A 0A, a PNG file 89 50 4E 47 0D 0A 1A 0A".
+std::string DamagedSignature(const char* format, const uint8_t* data, std::size_t size,
+                             std::size_t length, const char* signature) {
+    return std::string("bad ") + format + " picture: its signature is damaged: it begins " +
+           FirstBytes(data, size, length) + ", a " + format + " file " + signature;
+}
+
+// The refusal of a file that begins as a format's files usually do but its reader does not take
+// as one, or "" when it begins as none does.
+std::string DamagedFormatText(const uint8_t* data, std::size_t size) {
+    using namespace std::string_view_literals;
+    constexpr std::string_view Png = "\x89PNG\r\n\x1A\n"sv;
+    if (Matching(data, size, 0, Png) >= 6 || Matching(data, size, 1, "PNG") == 3 ||
+        Matching(data, size, 12, "IHDR") == 4)
+        return DamagedSignature("PNG", data, size, 8, "89 50 4E 47 0D 0A 1A 0A");
+    if (Matching(data, size, 0, "GIF") == 3 || Matching(data, size, 0, "GIF89a") >= 5 ||
+        Matching(data, size, 0, "GIF87a") >= 5)
+        return DamagedSignature("GIF", data, size, 6,
+                                "47 49 46 38 37 61 or 47 49 46 38 39 61 (GIF87a or GIF89a)");
+    if (Matching(data, size, 0, "\xFF\xD8"sv) == 2 || Matching(data, size, 6, "JFIF") == 4 ||
+        Matching(data, size, 6, "Exif") == 4)
+        return DamagedSignature("JPEG", data, size, 3, "FF D8 FF");
+    const std::size_t riff = Matching(data, size, 0, "RIFF");
+    const std::size_t webp = Matching(data, size, 8, "WEBP");
+    if ((riff == 4 && webp >= 3) || (riff >= 3 && webp == 4))
+        return DamagedSignature("WebP", data, size, 12,
+                                "52 49 46 46 (RIFF), a size, 57 45 42 50 (WEBP)");
+    if (Matching(data, size, 0, "II*\0"sv) == 3 || Matching(data, size, 0, "MM\0*"sv) == 3)
+        return DamagedSignature("TIFF", data, size, 4, "49 49 2A 00 or 4D 4D 00 2A");
+    if (Matching(data, size, 4, "ftyp") == 4 && size >= 12) {
+        const std::string brand(reinterpret_cast<const char*>(data) + 8, 4);
+        for (const char* known :
+             {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1", "avif", "avis"})
+            if (brand == known)
+                return "bad HEIC or AVIF picture: its ftyp box is damaged (a size of " +
+                       std::to_string(BigEndian32(data)) + " bytes)";
+        const bool printable =
+            std::all_of(brand.begin(), brand.end(), [](char c) { return c >= ' ' && c <= '~'; });
+        return "not a HEIC or AVIF picture: its ftyp box names no brand of theirs (its major "
+               "brand is " +
+               (printable ? brand : FirstBytes(data + 8, 4, 4)) + ")";
+    }
+    if (size >= 18 && Matching(data, size, 6, "\0\0\0\0"sv) == 4) {
+        const uint32_t infoSize = static_cast<uint32_t>(data[14]) | data[15] << 8 | data[16] << 16 |
+                                  static_cast<uint32_t>(data[17]) << 24;
+        const bool knownInfo = infoSize == 12 || infoSize == 40 || infoSize == 52 ||
+                               infoSize == 56 || infoSize == 64 || infoSize == 108 ||
+                               infoSize == 124;
+        const std::size_t bm = Matching(data, size, 0, "BM");
+        if (bm == 2)
+            return "bad BMP picture: its info header of " + std::to_string(infoSize) +
+                   " bytes is none of BMP's (12, 40, 52, 56, 64, 108 or 124)";
+        if (bm == 1 && knownInfo) return DamagedSignature("BMP", data, size, 2, "42 4D (BM)");
+    }
+    return "";
+}
+
+// A PCX file's first byte is 0Ah; one whose version, encoding and bits per pixel are a PCX
+// file's is taken as a damaged one, for the PCX reader to say what is wrong.
+bool BeginsAsPcx(const uint8_t* data, std::size_t size) {
+    if (size > 0 && data[0] == PcxManufacturer) return true;
+    if (size < static_cast<std::size_t>(PcxHeaderSize)) return false;
+    const uint8_t version = data[1];
+    const uint8_t bits = data[3];
+    return (version == 0 || version == 2 || version == 3 || version == 4 || version == 5) &&
+           (data[2] == PcxRawEncoding || data[2] == PcxRunLengthEncoding) &&
+           (bits == 1 || bits == 2 || bits == 4 || bits == 8);
+}
+
+// Why a file that no signature claims and that does not begin as a PCX file is refused: the
+// format it almost is, or every format read.
+std::string UnknownFormatText(const uint8_t* data, std::size_t size) {
+    if (size == 0) return "the file is empty";
+    if (std::string damaged = DamagedFormatText(data, size); !damaged.empty()) return damaged;
+    return "not a picture of a format read here (PCX, PNG, JPEG, HEIC, AVIF, GIF, WebP, TIFF, BMP "
+           "or netpbm): it begins " +
+           FirstBytes(data, size, 8);
+}
+
 const FormatRow& RowOf(PictureFormat format) {
     for (const FormatRow& row : Formats)
         if (row.format == format) return row;
     return Formats[std::size(Formats) - 1];
-}
-
-uint32_t BigEndian32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
 }  // namespace
@@ -204,6 +311,10 @@ bool OpenPicture(const uint8_t* data, std::size_t size, const PictureRequest& re
                  PictureStream& stream, std::string& error) {
     stream = PictureStream{};
     const FormatRow& row = RowOf(FormatOfPicture(data, size));
+    if (row.format == PictureFormat::Pcx && !BeginsAsPcx(data, size)) {
+        error = UnknownFormatText(data, size);
+        return false;
+    }
     if (row.openStream != nullptr) return row.openStream(data, size, request, stream, error);
     Picture whole;
     if (!row.readWhole(data, size, request, whole, error)) return false;
@@ -225,6 +336,10 @@ bool ReadPictureRow(PictureStream& stream, uint8_t* row, std::string& error) {
 bool DecodePicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
                    Picture& picture, std::string& error) {
     const FormatRow& format = RowOf(FormatOfPicture(data, size));
+    if (format.format == PictureFormat::Pcx && !BeginsAsPcx(data, size)) {
+        error = UnknownFormatText(data, size);
+        return false;
+    }
     if (format.readWhole != nullptr) return format.readWhole(data, size, request, picture, error);
     PictureStream stream;
     if (!OpenPicture(data, size, request, stream, error)) return false;

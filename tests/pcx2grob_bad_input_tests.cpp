@@ -85,7 +85,7 @@ std::string ConverterReason(const bad_pictures::Case& c) {
         " is not a PCX layout (1 bit in 1 to 4 planes, 2, 4 or 8 bits in 1 plane, 8 bits in 3 or 4 "
         "planes are)";
     const std::map<std::string, std::string> reasons = {
-        {"empty file", "too short for a PCX picture (0 bytes, the header alone takes 128)"},
+        {"empty file", "the file is empty"},
         {"cut inside the header",
          "too short for a PCX picture (100 bytes, the header alone takes 128)"},
         {"header one byte short",

@@ -160,7 +160,7 @@ TEST_F(Pcx2GrobSafety, AFifoWithoutWriterEndsAtOnceAsAnEmptyFile) {
         SCOPED_TRACE(args.front());
         Outcome outcome = RunChild(args);
         EXPECT_EQ(outcome.how, "exit 1");
-        EXPECT_EQ(outcome.err.rfind("pcx2grob: cannot read " + fifo + ": too short", 0), 0u)
+        EXPECT_EQ(outcome.err, "pcx2grob: cannot read " + fifo + ": the file is empty\n")
             << outcome.err;
     }
     EXPECT_EQ(Entries(dir.path()), "PIC.PCX p.pcx");

@@ -149,7 +149,7 @@ TEST(PcxPicture, HeadersItCannotReadAreRefusedNamingTheFieldAndItsValue) {
         std::string error;
     };
     const Case cases[] = {
-        {0, {0x5A}, "not a PCX picture (its first byte is 5Ah, a PCX file's is 0Ah)"},
+        {0, {0x5A}, "bad PCX picture: its first byte is 5Ah, a PCX file's is 0Ah"},
         {2, {2}, "Encoding 2 is not a PCX encoding (0 raw and 1 run-length are)"},
         {3, {12}, "12 bits per pixel is not a PCX layout (1, 2, 4 or 8 bits are)"},
         {3, {0}, "0 bits per pixel is not a PCX layout (1, 2, 4 or 8 bits are)"},

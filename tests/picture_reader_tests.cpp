@@ -110,7 +110,9 @@ TEST(PictureReader, RefusalsAreTheReadersOwn) {
     const std::vector<uint8_t> neither(200, 'x');
     EXPECT_EQ(FormatOfPicture(neither.data(), neither.size()), PictureFormat::Pcx);
     EXPECT_FALSE(OpenPicture(neither.data(), neither.size(), {}, stream, error));
-    EXPECT_NE(error.find("not a PCX picture"), std::string::npos) << error;
+    EXPECT_EQ(error,
+              "not a picture of a format read here (PCX, PNG, JPEG, HEIC, AVIF, GIF, WebP, TIFF, "
+              "BMP or netpbm): it begins 78 78 78 78 78 78 78 78");
     const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
     EXPECT_EQ(FormatOfPicture(gif.data(), gif.size()), PictureFormat::Gif);
     EXPECT_FALSE(DecodePicture(gif.data(), gif.size(), {}, picture, error));
@@ -143,3 +145,53 @@ TEST(PictureReader, BoundsTheBytesByTheHeader) {
 }
 
 }  // namespace
+
+// A file whose first bytes are almost a format's is refused naming that format, by the stream and
+// the whole decode alike; one that begins as none does names every format read.
+TEST(PictureReader, DamagedSignaturesNameTheirFormat) {
+    struct Case {
+        const char* file;
+        std::size_t at;  // the byte changed, to `to`
+        uint8_t to;
+        const char* error;  // how the refusal begins
+    };
+    const Case cases[] = {
+        {"png/ffmpeg-pal8-33x17.png", 1, 'p',
+         "bad PNG picture: its signature is damaged: it begins 89 70 4E 47 0D 0A 1A 0A, a PNG "
+         "file 89 50 4E 47 0D 0A 1A 0A"},
+        {"png/ffmpeg-pal8-33x17.png", 0, 0x09, "bad PNG picture: its signature is damaged"},
+        {"formats/cjpeg-baseline-33x17.jpg", 2, 0x00,
+         "bad JPEG picture: its signature is damaged: it begins FF D8 00, a JPEG file FF D8 FF"},
+        {"formats/ffmpeg-37x23.gif", 3, '9', "bad GIF picture: its signature is damaged"},
+        {"formats/ffmpeg-37x23.webp", 9, 'F', "bad WebP picture: its signature is damaged"},
+        {"formats/ffmpeg-37x23.tif", 2, 0x2B + 1, "bad TIFF picture: its signature is damaged"},
+        {"formats/ffmpeg-8bit-33x17.bmp", 1, 'm',
+         "bad BMP picture: its signature is damaged: it begins 42 6D, a BMP file 42 4D (BM)"},
+        {"formats/ffmpeg-8bit-33x17.bmp", 14, 41, "bad BMP picture: its info header of 41 bytes"},
+        {"formats/heif-enc-33x17.heic", 1, 0x20, "bad HEIC or AVIF picture: its ftyp box is"},
+        {"pcx/netpbm-planar4-161x9.pcx", 0, 0x0B,
+         "bad PCX picture: its first byte is 0Bh, a PCX file's is 0Ah"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " byte " + std::to_string(c.at));
+        std::vector<uint8_t> bytes = Fixture(c.file);
+        bytes[c.at] = c.to;
+        std::string error;
+        Picture picture;
+        PictureStream stream;
+        EXPECT_FALSE(DecodePicture(bytes.data(), bytes.size(), {}, picture, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_FALSE(OpenPicture(bytes.data(), bytes.size(), {}, stream, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    const std::string text = "hello, world\n";
+    std::string error;
+    Picture picture;
+    EXPECT_FALSE(DecodePicture(reinterpret_cast<const uint8_t*>(text.data()), text.size(), {},
+                               picture, error));
+    EXPECT_EQ(error,
+              "not a picture of a format read here (PCX, PNG, JPEG, HEIC, AVIF, GIF, WebP, TIFF, "
+              "BMP or netpbm): it begins 68 65 6C 6C 6F 2C 20 77");
+    EXPECT_FALSE(DecodePicture(nullptr, 0, {}, picture, error));
+    EXPECT_EQ(error, "the file is empty");
+}
