@@ -240,8 +240,11 @@ bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest
     picture = Picture{};
     picture.format = PictureFormat::Jpeg;
     if (state.cutShort) {
-        // The rows from the one being decoded on are what libjpeg made up; in the upright
-        // picture they stay the last rows only for orientations 1 and 2.
+        // The rows from the one being decoded on are what libjpeg made up: colour 0, as a cut
+        // PCX has it. In the upright picture they stay the last rows only for orientations 1
+        // and 2.
+        std::fill(rgb.begin() + static_cast<std::ptrdiff_t>(state.cutShortRow) * width * 3,
+                  rgb.end(), 0);
         const long long row = static_cast<long long>(state.cutShortRow) * fullHeight / height;
         picture.truncatedLine = orientation <= 2 ? static_cast<int>(row) : 0;
     }

@@ -195,8 +195,10 @@ TEST(FormatReaders, EachRefusesOtherFormatsEmptyAndCutShortFilesNamingItsFormat)
         const bool read = format.read(Bytes(file), cut, {}, picture, error);
         if (format.read == ReadJpegPicture) {
             ASSERT_TRUE(read) << error;
-            EXPECT_GE(picture.truncatedLine, 0);
+            ASSERT_GE(picture.truncatedLine, 0);
             EXPECT_LT(picture.truncatedLine, picture.fullHeight);
+            const auto rest = picture.pixels.begin() + 3LL * picture.width * picture.truncatedLine;
+            EXPECT_TRUE(std::all_of(rest, picture.pixels.end(), [](uint8_t v) { return v == 0; }));
         } else {
             EXPECT_FALSE(read);
             EXPECT_NE(error.find("bad " + std::string(format.name) + " picture: "),

@@ -14,8 +14,8 @@ bool StartsAsJpeg(const uint8_t* data, std::size_t size);
 
 // Reads the JPEG file in `data` into `picture` as RGB, upright, at the smallest scale that stays
 // at or above the request's fit box; fullWidth and fullHeight are the upright size at full scale.
-// A file cut short gives true with `truncatedLine` set. False with `error` naming libjpeg's (or
-// libexif's) reason or the size limit passed.
+// A file cut short gives true with `truncatedLine` set and the rows from there colour 0. False with
+// `error` naming libjpeg's (or libexif's) reason or the size limit passed.
 bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
                      Picture& picture, std::string& error);
 
