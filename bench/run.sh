@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR — every figure of picgrob's speed and size in one Markdown table: pcx2grob's
-# start against an empty C program's, pcx2grob against netpbm's decoder, time against picture height and pcx2grob's peak memory, many photos in
-# one run against a pcxtoppm run each, a large photo fitted to the screen, an object sent through
-# a line paced as 9600 bps (bench/send_bench.sh), then a second
+# start against an empty C program's, pcx2grob against netpbm's decoder, time against picture
+# height and pcx2grob's peak memory, many photos in one run against a pcxtoppm run each, a large
+# photo fitted to the screen (PCX, PNG, and JPEG against netpbm's pipeline and ImageMagick), an
+# object sent through a line paced as 9600 bps (bench/send_bench.sh), then a second
 # table of the window program on Xvfb screens of four sizes in the window size it chooses on each:
 # start-up, CPU while it waits and while the crosshair follows the mouse, frames presented a
 # second and peak memory; last the window probe's figures.
@@ -170,6 +171,43 @@ for large in large.pcx large.png; do
     /usr/bin/time -f %M -o "$work/large.rss" "$converter" "${fitted[@]}" >/dev/null 2>&1
     row "4000×3000 photo (${large#large.}) --fit 131x64 --dither=floyd-steinberg: time, peak memory" \
         "$elapsed ms, $(($(tail -n1 "$work/large.rss") / 1024)) MiB" "under 500 ms, under 100 MiB"
+done
+
+# --- The same photo as a JPEG: pcx2grob against netpbm's pipeline and ImageMagick ----------------
+# libjpeg-turbo decodes at 1/8 scale for the fit; the netpbm pipeline asks djpeg for the same
+# scale. ImageMagick (when installed, for this comparison only) decodes as it chooses.
+for tool in cjpeg djpeg pamscale ppmtopgm pamditherbw; do
+    command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh)"
+done
+cjpeg -quality 90 "$work/large.ppm" >"$work/large.jpg" || die "cjpeg failed"
+cjpeg -quality 90 -progressive "$work/large.ppm" >"$work/progressive.jpg" || die "cjpeg failed"
+# Written to standard output, as the pipelines write theirs.
+jpegFit=(--fit 131x64 --dither=floyd-steinberg -o -)
+netpbmFit() { djpeg -scale 1/8 "$1" | pamscale -xyfit 131 64 | ppmtopgm | pamditherbw -fs; }
+magickFit() {
+    convert "$1" -resize 131x64 -colorspace gray -dither FloydSteinberg -monochrome "$work/magick.pbm"
+}
+fewRuns=$((repeats < 10 ? repeats : 10))
+for jpeg in large progressive; do
+    label="baseline"
+    [ "$jpeg" = progressive ] && label="progressive"
+    ours=$(msPerRun "$converter" "${jpegFit[@]}" "$work/$jpeg.jpg")
+    /usr/bin/time -f %M -o "$work/jpeg.rss" "$converter" "${jpegFit[@]}" "$work/$jpeg.jpg" \
+        >/dev/null 2>&1 || die "pcx2grob failed on the $label JPEG"
+    rss=$(($(tail -n1 "$work/jpeg.rss") / 1024))
+    # The time goals are the baseline photo's; a progressive one is held whole in coefficients.
+    memoryGoal="under 40 MiB" netpbmGoal="under 1 ×" magickGoal="under 0.1 ×"
+    [ "$jpeg" = progressive ] && memoryGoal="under 64 MiB" netpbmGoal="—" magickGoal="—"
+    theirs=$(repeats=$fewRuns msPerRun netpbmFit "$work/$jpeg.jpg")
+    row "4000×3000 $label JPEG --fit 131x64 --dither=floyd-steinberg: time, peak memory" \
+        "$ours ms, $rss MiB" "$memoryGoal"
+    row "… against djpeg -scale 1/8 \\| pamscale -xyfit 131 64 \\| ppmtopgm \\| pamditherbw -fs" \
+        "$ours ms / $theirs ms = $(ratio "$ours" "$theirs") ×" "$netpbmGoal"
+    if command -v convert >/dev/null; then
+        magick=$(repeats=$((fewRuns < 3 ? fewRuns : 3)) msPerRun magickFit "$work/$jpeg.jpg")
+        row "… against ImageMagick convert -resize 131x64 -colorspace gray -dither FloydSteinberg -monochrome" \
+            "$ours ms / $magick ms = $(ratio "$ours" "$magick") ×" "$magickGoal"
+    fi
 done
 
 # --- Sending an object to the calculator through a line paced as 9600 bps ----------------------
