@@ -19,6 +19,7 @@
 #include "picture/private/SharedLibrary.h"
 #include "picture/private/TiffReader.h"
 #include "picture/private/WebpReader.h"
+#include "tests/support/PpmPixels.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -49,15 +50,6 @@ std::string Fixture(const std::string& name) {
 
 const uint8_t* Bytes(const std::string& file) {
     return reinterpret_cast<const uint8_t*>(file.data());
-}
-
-// The RGB bytes of a binary PPM of maxval 255 (as the fixtures' readings are written).
-std::vector<uint8_t> PpmPixels(const std::string& file, int& width, int& height) {
-    int maxval = 0;
-    int consumed = 0;
-    EXPECT_EQ(std::sscanf(file.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed), 3);
-    EXPECT_EQ(maxval, 255);
-    return std::vector<uint8_t>(file.begin() + consumed + 1, file.end());
 }
 
 TEST(FormatReaders, ReadWhatOtherToolsWriteAsTheirOwnDecodersDo) {

@@ -11,6 +11,7 @@
 
 #include "picture/PictureReader.h"
 #include "picture/private/PngReader.h"
+#include "tests/support/PpmPixels.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
 #include "tests/support/TestPng.h"
@@ -198,15 +199,6 @@ TEST(PngReader, RefusesBadPicturesWithTheReason) {
         EXPECT_FALSE(ReadPngPicture(c.bytes.data(), c.bytes.size(), picture, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
-}
-
-// The RGB bytes of a binary PPM of maxval 255 (as the fixtures' readings are written).
-std::vector<uint8_t> PpmPixels(const std::string& file, int& width, int& height) {
-    int maxval = 0;
-    int consumed = 0;
-    EXPECT_EQ(std::sscanf(file.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed), 3);
-    EXPECT_EQ(maxval, 255);
-    return std::vector<uint8_t>(file.begin() + consumed + 1, file.end());
 }
 
 TEST(PngReader, ReadsWhatOtherToolsWriteAsNetpbmDoes) {
