@@ -41,13 +41,30 @@ static bool KnownCode(int code) {
     }
 }
 
+// The drives: A: without a disk, C: the temporary tree.
+static const std::vector<DriveConfig>& Drives() {
+    static const std::vector<DriveConfig> drives = [] {
+        std::vector<DriveConfig> table(4);
+        table[0].exists = true;
+        table[2].exists = true;
+        table[2].hasDisk = true;
+        table[2].hostRoot = TreeRoot();
+        return table;
+    }();
+    return drives;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<DriveConfig> drives(4);
-    drives[0].exists = true;  // A: without a disk
-    drives[2].exists = true;  // C: the temporary tree
-    drives[2].hasDisk = true;
-    drives[2].hostRoot = TreeRoot();
-    ResetMachineOnDrives(drives, 2);
+    // The machine is powered on once; these operations change only the disk's state, which each
+    // input starts afresh (the screens' reset would cost more than the operations).
+    static const bool poweredOn = [] {
+        ResetMachineOnDrives(Drives(), 2);
+        return true;
+    }();
+    (void)poweredOn;
+    Pc.disk = DiskState{};
+    Pc.ioResult = 0;
+    UseDrives(Drives(), 2);
 
     std::string name(reinterpret_cast<const char*>(data), size);
     try {

@@ -1,0 +1,459 @@
+// fuzz_converter_run.cpp — pcx2grob's command line and file steps, run in-process on a small
+// temporary folder: the options and names of a run and the folder's links and old files drawn
+// from the input. A run never crashes and exits 0, 1 or 2; it never changes one of its pictures,
+// leaves no temporary file, writes nothing when it is refused as a whole, and every file it writes
+// is whole (a GROB file or a PNG); a picture converted alone has its object at its output and its
+// preview at its name; every message is one line that begins "pcx2grob: ".
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sanitizer/common_interface_defs.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "grob/Grob.h"
+#include "grob/GrobBinary.h"
+#include "grob/GrobText.h"
+#include "png/PngWriter.h"
+#include "tools/pcx2grob/Options.h"
+#include "tools/pcx2grob/Pcx2Grob.h"
+
+namespace {
+
+// The most pixels an area (times the preview's scale squared) or a picture of the input may have:
+// larger runs are the readers' and benchmarks' matter, and would only slow the search.
+constexpr long long RunPixelLimit = 1 << 20;
+constexpr int PayloadSideLimit = 128;
+
+int ReportFd = 2;      // the fuzzer's own standard error
+int StartFolder = -1;  // the folder the fuzzer works in, which a run leaves for its own
+std::string RunShown;  // the run's command line and folder, for the report of a failed check
+
+void Check(bool condition, const char* what) {
+    if (condition) return;
+    if (fchdir(StartFolder) != 0) dprintf(ReportFd, "fuzz_converter_run: no way back\n");
+    dprintf(ReportFd, "fuzz_converter_run: %s\n  in: %s\n", what, RunShown.c_str());
+    std::abort();
+}
+
+// A PCX file of random pixels: `bits` bits in `planes` planes, run-length encoded.
+std::vector<uint8_t> MakePcx(int width, int height, int bits, int planes, uint32_t seed) {
+    const int bytesPerLine = ((width * bits + 7) / 8 + 1) / 2 * 2;
+    std::vector<uint8_t> file(128, 0);
+    file[0] = 0x0A;
+    file[1] = 5;
+    file[2] = 1;
+    file[3] = static_cast<uint8_t>(bits);
+    file[8] = static_cast<uint8_t>(width - 1);
+    file[9] = static_cast<uint8_t>((width - 1) >> 8);
+    file[10] = static_cast<uint8_t>(height - 1);
+    file[11] = static_cast<uint8_t>((height - 1) >> 8);
+    file[12] = file[14] = 72;
+    for (int n = 0; n < 48; ++n) file[16 + n] = static_cast<uint8_t>(n * 5);
+    file[65] = static_cast<uint8_t>(planes);
+    file[66] = static_cast<uint8_t>(bytesPerLine);
+    file[67] = static_cast<uint8_t>(bytesPerLine >> 8);
+    file[68] = 1;
+    for (int n = 0; n < height * planes * bytesPerLine; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        const uint8_t byte = static_cast<uint8_t>(seed >> 16);
+        if (byte >= 0xC0) file.push_back(0xC1);
+        file.push_back(byte);
+    }
+    return file;
+}
+
+std::vector<uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+// The pictures and objects every run starts with, made once.
+struct Fixtures {
+    std::vector<uint8_t> pcx16 = MakePcx(16, 8, 1, 4, 1);
+    std::vector<uint8_t> pcx24 = MakePcx(12, 5, 8, 3, 2);
+    std::vector<uint8_t> cut;  // pcx16 cut short in its data
+    std::vector<uint8_t> png;
+    std::vector<uint8_t> grob = Bytes(GrobText(Grob::Clear(8, 2)));
+    Fixtures() {
+        cut.assign(pcx16.begin(), pcx16.begin() + 140);
+        std::vector<uint8_t> rgb(9 * 4 * 3);
+        for (std::size_t n = 0; n < rgb.size(); ++n) rgb[n] = static_cast<uint8_t>(n * 37);
+        if (!EncodePng(rgb.data(), 9, 4, png)) std::abort();
+    }
+};
+
+const Fixtures& TheFixtures() {
+    static const Fixtures fixtures;
+    return fixtures;
+}
+
+// The words a command line is made of: every option, values that reach each check, and the
+// names of the folder's files, links and folders in several spellings.
+const std::vector<std::string>& Words() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> list;
+        for (const OptionSpec& option : ConverterOptions()) list.push_back(option.name);
+        for (const char* word : {"-o",
+                                 "-h",
+                                 "--",
+                                 "-",
+                                 "",
+                                 "0,0,8,2",
+                                 "1,1,3,3",
+                                 "0,0,131,64",
+                                 "5,3",
+                                 "16000,0,9,9",
+                                 "0,0,4097,1",
+                                 "0,0,1,2049",
+                                 "0,0,600,600",
+                                 "131x64",
+                                 "8x8",
+                                 "3x300",
+                                 "index",
+                                 "brightness",
+                                 "bayer",
+                                 "atkinson",
+                                 "floyd-steinberg",
+                                 "1",
+                                 "2",
+                                 "16",
+                                 "0",
+                                 "255",
+                                 "a.pcx",
+                                 "./a.pcx",
+                                 "sub/../a.pcx",
+                                 "b.pcx",
+                                 "c.png",
+                                 "d.pcx",
+                                 "x.pcx",
+                                 "self.pcx",
+                                 "sub/e.pcx",
+                                 "g.HP",
+                                 "a.HP",
+                                 "./a.HP",
+                                 "A.HP",
+                                 "b.HP",
+                                 "p.png",
+                                 "./p.png",
+                                 "out",
+                                 "out/",
+                                 "./out",
+                                 "out/a.HP",
+                                 "out/b.HP",
+                                 "out/p.png",
+                                 "link.HP",
+                                 "ahead.png",
+                                 "hard.HP",
+                                 "loop.HP",
+                                 "missing/x.HP",
+                                 "sub",
+                                 "sub/a.HP",
+                                 "x.HP",
+                                 "e.HP"})
+            list.push_back(word);
+        return list;
+    }();
+    return words;
+}
+
+// The folder of the runs, made once; a run works in it.
+const std::string& RunFolder() {
+    static const std::string folder = [] {
+        const std::string path = FuzzFile("run");
+        mkdir(path.c_str(), 0755);
+        return path;
+    }();
+    return folder;
+}
+
+void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    if (!WriteFuzzFile(name, bytes.data(), bytes.size())) std::abort();
+}
+
+// Empties the folder and lays out this input's files: the pictures, and as `layout`'s bits say,
+// an old object, links to it and to the pictures, and the output folder.
+void LayOut(uint8_t layout, const std::vector<uint8_t>& payload) {
+    nftw(
+        RunFolder().c_str(),
+        [](const char* path, const struct stat*, int, FTW* at) {
+            return at->level == 0 ? 0 : std::remove(path);
+        },
+        8, FTW_DEPTH | FTW_PHYS);
+    const Fixtures& f = TheFixtures();
+    Put("a.pcx", f.pcx16);
+    Put("b.pcx", f.pcx24);
+    Put("c.png", f.png);
+    Put("d.pcx", f.cut);
+    Put("g.HP", f.grob);
+    Put("x.pcx", payload);
+    mkdir("sub", 0755);
+    Put("sub/e.pcx", f.pcx16);
+    if (layout & 1) {
+        mkdir("out", 0755);
+        if (layout & 64) symlink("a.HP", "out/b.HP");  // two outputs of one file
+    } else {
+        Put("out", Bytes("a file, not a folder"));
+    }
+    if (layout & 2) symlink("a.HP", "link.HP");
+    if (layout & 4) symlink("a.HP", "ahead.png");
+    if (layout & 8) symlink("a.pcx", "self.pcx");
+    if (layout & 16) {
+        Put("a.HP", f.grob);
+        if (layout & 32) link("a.HP", "hard.HP");
+    }
+    if (layout & 128) symlink("loop.HP", "loop.HP");
+}
+
+struct Entry {
+    char type = 0;     // 'f' a file, 'l' a link, 'd' a folder, '?' anything else
+    std::string body;  // a file's bytes, a link's target
+    bool operator==(const Entry&) const = default;
+};
+using Snapshot = std::map<std::string, Entry>;
+
+void TakeSnapshot(const std::string& folder, Snapshot& snapshot) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* item = readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder == "." ? name : folder + "/" + name;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) continue;
+        Entry entry;
+        if (S_ISREG(info.st_mode)) {
+            entry.type = 'f';
+            entry.body = ReadFuzzFile(path);
+        } else if (S_ISLNK(info.st_mode)) {
+            entry.type = 'l';
+            char target[4096];
+            const ssize_t length = readlink(path.c_str(), target, sizeof target);
+            entry.body.assign(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+        } else {
+            entry.type = S_ISDIR(info.st_mode) ? 'd' : '?';
+        }
+        snapshot[path] = entry;
+        if (entry.type == 'd') TakeSnapshot(path, snapshot);
+    }
+    closedir(dir);
+}
+
+bool IsWholePng(const std::string& bytes) {
+    static const std::string signature = "\x89PNG\r\n\x1A\n";
+    static const std::string end("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    return bytes.size() >= signature.size() + end.size() && bytes.rfind(signature, 0) == 0 &&
+           bytes.compare(bytes.size() - end.size(), end.size(), end) == 0;
+}
+
+// A whole object: the binary form as its reader takes it, or the ASCII form as the writer makes
+// it (of any size, past what the reader takes): the header line, "GROB", the sides and every
+// digit.
+bool IsGrobFile(const std::string& bytes) {
+    if (StartsAsBinaryGrob(bytes)) {
+        Grob grob;
+        std::string error;
+        return ParseGrobFile(bytes, grob, error);
+    }
+    static const std::string start = "%%HP: T(3)A(D)F(.);\r\nGROB ";
+    if (bytes.rfind(start, 0) != 0) return false;
+    unsigned long width = 0, height = 0;
+    int used = 0;
+    if (std::sscanf(bytes.c_str() + start.size(), "%lu %lu %n", &width, &height, &used) != 2)
+        return false;
+    const std::size_t digits = bytes.size() - start.size() - static_cast<std::size_t>(used);
+    return width >= 1 && height >= 1 && digits == (width + 7) / 8 * 2 * height &&
+           bytes.find_first_not_of("0123456789ABCDEF", start.size() + used) == std::string::npos;
+}
+
+// The output of a picture, as the converter names it.
+std::string OutputOf(const Options& options, const std::string& picture) {
+    if (options.output) return *options.output;
+    if (picture == "-") return "-";
+    std::string name = picture.substr(picture.find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return options.outputDir ? *options.outputDir + "/" + name + ".HP" : name + ".HP";
+}
+
+// The payload as a picture file of the folder: a PCX or PNG no larger than PayloadSideLimit a
+// side (their headers tell), else a file no reader takes.
+std::vector<uint8_t> PayloadPicture(const uint8_t* data, std::size_t size) {
+    const std::vector<uint8_t> junk = Bytes("no picture at all");
+    if (size >= 128 && data[0] == 0x0A) {
+        const int width = (data[8] | data[9] << 8) - (data[4] | data[5] << 8) + 1;
+        const int height = (data[10] | data[11] << 8) - (data[6] | data[7] << 8) + 1;
+        if (width > PayloadSideLimit || height > PayloadSideLimit) return junk;
+        return {data, data + size};
+    }
+    if (size >= 24 && std::memcmp(data, "\x89PNG", 4) == 0) {
+        for (int at : {16, 20})
+            if (data[at] != 0 || data[at + 1] != 0 || data[at + 2] != 0 ||
+                data[at + 3] > PayloadSideLimit)
+                return junk;
+        return {data, data + size};
+    }
+    return junk;
+}
+
+}  // namespace
+
+// Sanitizer reports go to the standard error the process began with; the converter's messages,
+// which every run makes, are caught instead. A run works in its own folder, so the fuzzer is
+// told to write what it finds in the folder it started in (unless it was told where).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    StartFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    static std::string prefix;
+    bool given = false;
+    for (char* argument : arguments) given |= std::strncmp(argument, "-artifact_prefix=", 17) == 0;
+    if (!given) {
+        char* folder = get_current_dir_name();
+        prefix = std::string("-artifact_prefix=") + (folder ? folder : ".") + "/";
+        std::free(folder);
+        arguments.push_back(prefix.data());
+        arguments.push_back(nullptr);
+        *argc = static_cast<int>(arguments.size()) - 1;
+        *argv = arguments.data();
+    }
+    ReportFd = dup(STDERR_FILENO);
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(ReportFd)));
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);  // "-" reads as empty
+    dup2(null, STDOUT_FILENO);
+    close(null);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    std::size_t at = 0;
+    const uint8_t layout = data[at++];
+    const int count = data[at++] % 10;
+    std::vector<std::string> args = {"pcx2grob"};
+    for (int n = 0; n < count && at < size; ++n) {
+        const uint8_t pick = data[at++];
+        if (pick < 0xE0) {
+            args.push_back(Words()[pick % Words().size()]);
+            continue;
+        }
+        // A word of the input's own bytes, kept inside the folder (no '/', no "..") and on one
+        // line of the messages that name it.
+        const std::size_t length = std::min<std::size_t>(pick & 0x0F, size - at);
+        std::string word(reinterpret_cast<const char*>(data + at), length);
+        at += length;
+        if (word.find('/') != std::string::npos || word.find("..") != std::string::npos ||
+            word.find_first_of(std::string("\n\0", 2)) != std::string::npos)
+            word = "y";
+        args.push_back(word);
+    }
+    std::vector<char*> argv;
+    RunShown = "layout " + std::to_string(layout) + ":";
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+        RunShown += " '" + arg + "'";
+    }
+    argv.push_back(nullptr);
+
+    // The command line as the converter reads it: some runs are left out.
+    Options options;
+    bool refused = false;
+    try {
+        options = ParseCommandLine(static_cast<int>(args.size()), argv.data());
+    } catch (const UsageError& error) {
+        Check(!error.what.empty() && error.what.find('\n') == std::string::npos,
+              "a usage error without a one-line message");
+        refused = true;
+    }
+    if (!refused) {
+        if (options.sendPort) return 0;  // no calculator here
+        const int scale = options.preview ? options.scale : 1;
+        if (options.area &&
+            static_cast<long long>(options.area->width) * options.area->height * scale * scale >
+                RunPixelLimit)
+            return 0;
+        if (scale * scale * PayloadSideLimit * PayloadSideLimit > RunPixelLimit && !options.area)
+            return 0;
+    }
+
+    if (chdir(RunFolder().c_str()) != 0) std::abort();
+    struct Back {
+        ~Back() {
+            if (fchdir(StartFolder) != 0) std::abort();
+        }
+    } back;
+    LayOut(layout, PayloadPicture(data + at, size - at));
+    Snapshot before;
+    TakeSnapshot(".", before);
+    std::map<std::string, std::string> pictureBytes;  // what each picture's name reads
+    for (const std::string& picture : options.pictures) {
+        struct stat info {};
+        if (picture != "-" && stat(picture.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            pictureBytes[picture] = ReadFuzzFile(picture);
+    }
+
+    // The run, its messages caught in memory.
+    static const int messages = memfd_create("pcx2grob-messages", MFD_CLOEXEC);
+    Check(messages >= 0, "no memory file for the messages");
+    ftruncate(messages, 0);
+    lseek(messages, 0, SEEK_SET);
+    std::fflush(stderr);
+    const int savedError = dup(STDERR_FILENO);
+    dup2(messages, STDERR_FILENO);
+    const int code = RunPcx2Grob(static_cast<int>(args.size()), argv.data());
+    std::fflush(stderr);
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    std::string said(static_cast<std::size_t>(lseek(messages, 0, SEEK_END)), '\0');
+    if (!said.empty() && pread(messages, said.data(), said.size(), 0) < 0) said.clear();
+
+    Snapshot after;
+    TakeSnapshot(".", after);
+    Check(code == 0 || code == 1 || code == 2, "an exit code other than 0, 1 or 2");
+    Check(!refused || code == 2, "a usage error that does not exit 2");
+    for (std::size_t line = 0; line < said.size();) {
+        const std::size_t end = said.find('\n', line);
+        Check(end != std::string::npos, "a message without its line end");
+        const std::string_view text = std::string_view(said).substr(line, end - line);
+        Check(text.rfind("pcx2grob: ", 0) == 0 || text.rfind("usage: ", 0) == 0 ||
+                  text.rfind("       ", 0) == 0 || text.rfind("Try ", 0) == 0,
+              "a message line that is not the converter's");
+        line = end + 1;
+    }
+    for (const auto& [path, entry] : after)
+        Check(path.find("/.") == std::string::npos && path[0] != '.', "a temporary file left");
+    if (refused || options.answered || (code == 2 && options.pictures.size() == 1))
+        Check(after == before, "a refused or answered run changed the folder");
+
+    // The pictures of the run are as they were.
+    for (const auto& [picture, bytes] : pictureBytes)
+        Check(ReadFuzzFile(picture) == bytes, "a picture of the run was changed");
+    // Whatever was written is a whole object or a whole preview.
+    for (const auto& [path, entry] : after) {
+        if (entry.type != 'f') continue;
+        const auto old = before.find(path);
+        if (old != before.end() && old->second == entry) continue;
+        Check(IsGrobFile(entry.body) || IsWholePng(entry.body), "a file written is not whole");
+    }
+    // One picture converted: its object at its output, its preview at its name.
+    if (code == 0 && !refused && !options.answered && options.pictures.size() == 1) {
+        const std::string& picture = options.pictures[0];
+        const std::string output = OutputOf(options, picture);
+        const bool grobFile = picture != "-" && StartsAsGrob(ReadFuzzFile(picture));
+        if (!grobFile && !options.noOutput && output != "-")
+            Check(IsGrobFile(ReadFuzzFile(output)), "the output holds no object");
+        if (options.preview)
+            Check(IsWholePng(ReadFuzzFile(*options.preview)), "the preview is no whole PNG");
+    }
+    return 0;
+}
