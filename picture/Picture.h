@@ -13,9 +13,12 @@ enum class PictureFormat { Pcx, Png, Jpeg, Heif, Avif, Gif, Webp, Tiff, Bmp, Net
 // "netpbm").
 const char* PictureFormatName(PictureFormat format);
 
-// The one size limit of every reader: a side, and the decoded picture's pixels.
+// The one size limit of every reader: a side, and the decoded picture's pixels; and the bytes
+// of the decoded picture whose reader can give that many pixels (a PCX file): 16,384 x 16,384
+// colour numbers, a third as many RGB pixels.
 constexpr int PictureSideLimit = 16384;
 constexpr long long PicturePixelLimit = 64LL << 20;
+constexpr long long PictureMemoryLimit = 256LL << 20;
 
 // What the caller asks of a reader beyond the picture itself.
 struct PictureRequest {
@@ -44,7 +47,9 @@ struct Picture {
     bool indexed = false;          // colour numbers and `palette`; else red, green, blue
     int colourCount = 0;           // indexed: the colour numbers 0..colourCount-1 are used
     uint8_t palette[256][3] = {};  // indexed: the colours, 8 bits each, over white
-    std::vector<uint8_t> pixels;   // rows top first: a colour number, or R, G, B (alpha over white)
-    bool paletteMissing = false;   // indexed: the file lacks its palette, greys stand in
-    int truncatedLine = -1;        // the row in which the data ended (the rest colour 0), or -1
+    // Rows top first: a colour number, or R, G, B (alpha over white). A picture cut short holds
+    // its rows up to the one where its data ended; the rows after are colour 0 and take no memory.
+    std::vector<uint8_t> pixels;
+    bool paletteMissing = false;  // indexed: the file lacks its palette, greys stand in
+    int truncatedLine = -1;       // the row in which the data ended (the rest colour 0), or -1
 };

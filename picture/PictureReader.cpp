@@ -29,6 +29,7 @@ using OpenStream = bool (*)(const uint8_t* data, std::size_t size, const Picture
 constexpr std::size_t PngHeaderBytes = 33;              // signature and the IHDR chunk
 constexpr std::size_t PngChunkRoom = 16 * 1024 * 1024;  // text, profiles and other chunks
 constexpr std::size_t PcxPaletteBytes = 769;            // the 0Ch marker and 256 colours at the end
+constexpr long long PcxRunGrowth = 63;                  // bytes a run-length byte gives at most
 // A format whose header does not bound its data: at most eight bytes a pixel (16-bit RGBA stored
 // as it is) of the largest picture read, and room for what else its file holds.
 constexpr std::size_t WholeFileLimit =
@@ -93,6 +94,22 @@ bool OpenPcx(const uint8_t* data, std::size_t size, const PictureRequest&, Pictu
              std::string& error) {
     PcxFormat format;
     if (!ReadPcxFormat(data, size, format, error)) return false;
+    const long long decoded =
+        static_cast<long long>(format.width) * format.height * (format.rgb ? 3 : 1);
+    if (decoded > PictureMemoryLimit) {
+        error = "the picture is " + std::to_string(format.width) + " x " +
+                std::to_string(format.height) + " pixels of " + (format.rgb ? "RGB" : "colours") +
+                ", " + std::to_string(decoded >> 20) + " MiB decoded; at most " +
+                std::to_string(PictureMemoryLimit >> 20) + " MiB are read";
+        return false;
+    }
+    // Raw data gives a byte for a byte, run-length data at most 63.
+    const long long lineBytes = static_cast<long long>(format.planes) * format.bytesPerLine;
+    const long long dataBytes =
+        static_cast<long long>(format.dataEnd) - std::min<long long>(PcxHeaderSize, format.dataEnd);
+    const long long filled = dataBytes * (format.header.encoding == 1 ? PcxRunGrowth : 1);
+    stream.rowsWithData =
+        static_cast<int>(std::min<long long>(format.height, filled / lineBytes + 1));
     Picture& header = stream.header;
     header.format = PictureFormat::Pcx;
     header.width = header.fullWidth = format.width;
@@ -280,23 +297,29 @@ std::size_t PictureByteLimit(const uint8_t* start, std::size_t size) {
             if (size < PngHeaderBytes) return size;
             const uint64_t width = BigEndian32(start + 16);
             const uint64_t height = BigEndian32(start + 20);
-            if (width < 1 || height < 1 || width > PictureSideLimit || height > PictureSideLimit)
+            if (width < 1 || height < 1 || width > PictureSideLimit || height > PictureSideLimit ||
+                static_cast<long long>(width * height) > PngPixelLimit)
                 return size;
-            // Up to four channels of 16 bits, a filter byte a row; deflate may store them as
-            // they are.
+            // Up to four channels of 16 bits, a filter byte a row; deflate may store them as they
+            // are (5 bytes of each block of 65,535), in chunks of 12 bytes more each (a sixty-
+            // fourth is room for chunks down to 768 bytes).
             const uint64_t raw = height * (1 + width * 8);
-            return static_cast<std::size_t>(2 * raw + PngChunkRoom);
+            return static_cast<std::size_t>(raw + raw / 64 + PngChunkRoom);
         }
         case PictureFormat::Pcx: {
-            // Run-length data takes at most two bytes for each byte it gives.
+            // Raw data is what it gives; run-length data takes at most two bytes for each.
             PcxFormat format;
             std::string error;
             if (size < static_cast<std::size_t>(PcxHeaderSize) ||
                 !ReadPcxFormat(start, size, format, error))
                 return size;
+            const uint64_t decoded =
+                static_cast<uint64_t>(format.width) * format.height * (format.rgb ? 3 : 1);
+            if (decoded > static_cast<uint64_t>(PictureMemoryLimit)) return size;
             const uint64_t data =
                 static_cast<uint64_t>(format.planes) * format.bytesPerLine * format.height;
-            return static_cast<std::size_t>(PcxHeaderSize + 2 * data + PcxPaletteBytes);
+            return static_cast<std::size_t>(
+                PcxHeaderSize + (format.header.encoding == 1 ? 2 : 1) * data + PcxPaletteBytes);
         }
         default:
             return WholeFileLimit;
@@ -305,6 +328,11 @@ std::size_t PictureByteLimit(const uint8_t* start, std::size_t size) {
 
 std::size_t PictureRowBytes(const Picture& header) {
     return static_cast<std::size_t>(header.width) * (header.indexed ? 1 : 3);
+}
+
+int PictureRowsHeld(const Picture& picture) {
+    const std::size_t rowBytes = PictureRowBytes(picture);
+    return rowBytes == 0 ? 0 : static_cast<int>(picture.pixels.size() / rowBytes);
 }
 
 bool OpenPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
@@ -319,6 +347,7 @@ bool OpenPicture(const uint8_t* data, std::size_t size, const PictureRequest& re
     Picture whole;
     if (!row.readWhole(data, size, request, whole, error)) return false;
     std::vector<uint8_t> pixels = std::move(whole.pixels);
+    stream.rowsWithData = whole.height;
     stream.header = std::move(whole);
     stream.header.pixels = {};
     stream.source = std::make_unique<WholeRows>(std::move(pixels));
@@ -343,10 +372,14 @@ bool DecodePicture(const uint8_t* data, std::size_t size, const PictureRequest& 
     if (format.readWhole != nullptr) return format.readWhole(data, size, request, picture, error);
     PictureStream stream;
     if (!OpenPicture(data, size, request, stream, error)) return false;
+    // Memory for the rows the data can fill; a row past them is decoded only when it comes.
     const std::size_t rowBytes = PictureRowBytes(stream.header);
-    std::vector<uint8_t> pixels(rowBytes * static_cast<std::size_t>(stream.header.height));
-    for (int y = 0; y < stream.header.height; ++y)
+    std::vector<uint8_t> pixels;
+    pixels.reserve(rowBytes * static_cast<std::size_t>(stream.rowsWithData));
+    for (int y = 0; y < stream.header.height && stream.header.truncatedLine < 0; ++y) {
+        pixels.resize(rowBytes * static_cast<std::size_t>(y + 1));
         if (!ReadPictureRow(stream, pixels.data() + rowBytes * y, error)) return false;
+    }
     picture = std::move(stream.header);
     picture.pixels = std::move(pixels);
     return true;

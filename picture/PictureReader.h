@@ -37,11 +37,17 @@ struct PictureStream {
     // `truncatedLine` is set once the row where the data ended has been pulled.
     Picture header;
     int rowsRead = 0;
+    // The most rows the file's data can fill (a PCX file's run-length data gives at most 63
+    // bytes for each of its bytes): the whole decode sets memory aside for no more.
+    int rowsWithData = 0;
     std::unique_ptr<PictureRowSource> source;
 };
 
 // Bytes of one row of the header's picture: a colour number or red, green, blue a pixel.
 std::size_t PictureRowBytes(const Picture& header);
+
+// The rows the picture holds in `pixels`: its height, or fewer when it was cut short.
+int PictureRowsHeld(const Picture& picture);
 
 // Opens the picture file in `data` (which must outlive the stream) and reads its header into
 // `stream`. False with `error` naming what is wrong (a refused header, a limit passed, or for a
@@ -54,8 +60,9 @@ bool OpenPicture(const uint8_t* data, std::size_t size, const PictureRequest& re
 // cut-short data is colour 0 (black), as `header.truncatedLine` then says.
 bool ReadPictureRow(PictureStream& stream, uint8_t* row, std::string& error);
 
-// Reads the whole picture file in `data` into `picture`. False with `error` naming what is
-// wrong; a file cut short gives true with `truncatedLine` set, the rest colour 0.
+// Reads the whole picture file in `data` into `picture`, its memory taken as the data fills rows.
+// False with `error` naming what is wrong; a file cut short gives true with `truncatedLine` set,
+// its pixels ending with that row (the rest colour 0).
 bool DecodePicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
                    Picture& picture, std::string& error);
 

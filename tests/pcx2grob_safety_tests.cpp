@@ -400,6 +400,55 @@ TEST_F(Pcx2GrobSafety, AnOutputThatCannotBeMadeSaysWhatStandsInTheWay) {
     EXPECT_EQ(missing.err, "pcx2grob: --output-dir " + dir.path() + "/nope: no such folder\n");
 }
 
+// A PCX header claiming 16384 x 16384 colours, run-length coded, and `data` bytes after it.
+std::string ClaimingPcx(std::size_t data) {
+    std::string file(128, '\0');
+    const std::pair<int, int> fields[] = {{8, 16383}, {10, 16383}, {66, 16384}, {68, 1}};
+    file[0] = 0x0A;
+    file[1] = 5;
+    file[2] = 1;
+    file[3] = 8;
+    file[65] = 1;
+    for (const auto& [at, value] : fields) {
+        file[at] = static_cast<char>(value & 0xFF);
+        file[at + 1] = static_cast<char>(value >> 8);
+    }
+    return file + std::string(data, '\0');
+}
+
+// Memory follows what a file holds: a header claiming 16384 x 16384 over two bytes of data is
+// refused as cut short without its picture's memory; a picture that runs out of memory (a sparse
+// file whose zeros are its data) fails alone and the run goes on. Under an address-space limit
+// a little above what the process has.
+TEST_F(Pcx2GrobSafety, MemoryIsTakenAsDataFillsItAndRunningOutFailsOnePicture) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's shadow memory takes no address-space limit";
+#endif
+    const std::string claim = dir.File("claim.pcx", ClaimingPcx(2));
+    const std::string huge = dir.File("huge.pcx", ClaimingPcx(0));
+    ASSERT_EQ(truncate(huge.c_str(), 300 << 20), 0);
+    const std::string out = dir.Dir("out");
+    const auto limited = [] {
+        long size = 0;  // kB of address space now
+        std::FILE* status = std::fopen("/proc/self/status", "r");
+        char line[256];
+        while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "VmSize: %ld", &size) == 1) break;
+        if (status != nullptr) std::fclose(status);
+        const rlimit limit{static_cast<rlim_t>(size + 64 * 1024) * 1024,
+                           static_cast<rlim_t>(size + 64 * 1024) * 1024};
+        if (size == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(253);
+    };
+    Outcome outcome = RunChild({"--output-dir", out, claim, huge, picturePath}, limited);
+    EXPECT_EQ(outcome.how, "exit 1");
+    EXPECT_EQ(outcome.err, "pcx2grob: cannot read " + claim +
+                               ": the picture data ends in line 0 of lines 0..16383; the file is "
+                               "cut short (--partial converts what there is)\npcx2grob: cannot "
+                               "convert " +
+                               huge + ": out of memory\n");
+    EXPECT_EQ(ReadHostFile(out + "/PIC.HP").rfind("%%HP: T(3)A(D)F(.);\r\nGROB 16 8 ", 0), 0u);
+}
+
 // The kernel's rule for protected links: in a sticky folder everyone may write, root follows
 // only its own links and the folder owner's, never one another user planted.
 TEST_F(Pcx2GrobSafety, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {

@@ -131,17 +131,81 @@ TEST(PictureReader, RefusalsAreTheReadersOwn) {
     EXPECT_EQ(error, whole);
 }
 
+// A PCX header patched to claim `width` x `height` pixels with lines of `width` bytes a plane.
+std::vector<uint8_t> Claiming(std::vector<uint8_t> pcx, int width, int height) {
+    for (const auto& [at, value] : {std::pair{8, width - 1}, {10, height - 1}, {66, width}}) {
+        pcx[at] = static_cast<uint8_t>(value);
+        pcx[at + 1] = static_cast<uint8_t>(value >> 8);
+    }
+    return pcx;
+}
+
 // What a file may hold is bounded by its header where the header says it: a PCX by its planes,
-// line bytes and lines, a PNG by its size; a refused header bounds the file to what was read.
+// line bytes and lines (raw data exactly, run-length data at most twice), a PNG by its size; a
+// refused header, or one past the limits of the decoded picture, bounds the file to what was read.
 TEST(PictureReader, BoundsTheBytesByTheHeader) {
     const std::vector<uint8_t> pcx =
         EncodePcxLayout(PcxLayoutFile{}, 16, 2, std::vector<uint8_t>(32, 1));
     EXPECT_EQ(PictureByteLimit(pcx.data(), pcx.size()), 128u + 2 * 4 * 2 * 2 + 769);
+    PcxLayoutFile raw;
+    raw.runLength = false;
+    const std::vector<uint8_t> rawPcx = EncodePcxLayout(raw, 16, 2, std::vector<uint8_t>(32, 1));
+    EXPECT_EQ(PictureByteLimit(rawPcx.data(), rawPcx.size()), 128u + 4 * 2 * 2 + 769);
+    PcxLayoutFile rgb;
+    rgb.bitsPerPixel = 8;
+    rgb.planes = 3;
+    const std::vector<uint8_t> huge =
+        Claiming(EncodePcxLayout(rgb, 2, 1, std::vector<uint8_t>(6, 1)), 16384, 16384);
+    EXPECT_EQ(PictureByteLimit(huge.data(), 130), 130u);
     const std::vector<uint8_t> bad(200, 'x');
     EXPECT_EQ(PictureByteLimit(bad.data(), bad.size()), bad.size());
-    const std::vector<uint8_t> png = Fixture("png/imagemagick-png8-33x17.png");
+    std::vector<uint8_t> png = Fixture("png/imagemagick-png8-33x17.png");
     EXPECT_GT(PictureByteLimit(png.data(), 33), png.size());
     EXPECT_EQ(PictureByteLimit(png.data(), 20), 20u);
+    png[18] = png[22] = 0x40;  // 16384 x 16384: more pixels than a PNG may have
+    png[19] = png[23] = 0;
+    EXPECT_EQ(PictureByteLimit(png.data(), 33), 33u);
+}
+
+// A PCX picture takes memory only as its data fills rows: a header claiming far more than the
+// data holds sets aside no more than the data can give, a cut-short picture holds its rows up to
+// where its data ended, and no decoded picture takes more than PictureMemoryLimit.
+TEST(PictureReader, APcxTakesMemoryAsItsDataFillsRows) {
+    PcxLayoutFile grey;
+    grey.bitsPerPixel = 8;
+    grey.planes = 1;
+    const std::vector<uint8_t> small = EncodePcxLayout(grey, 2, 1, {7, 7});
+    std::vector<uint8_t> claiming = Claiming(small, 16384, 16384);
+    claiming.resize(130);
+    PictureStream stream;
+    std::string error;
+    ASSERT_TRUE(OpenPicture(claiming.data(), claiming.size(), {}, stream, error)) << error;
+    EXPECT_EQ(stream.rowsWithData, 1);  // two bytes give at most 126 of a 16384-byte line
+    Picture picture;
+    ASSERT_TRUE(DecodePicture(claiming.data(), claiming.size(), {}, picture, error)) << error;
+    EXPECT_EQ(picture.truncatedLine, 0);
+    EXPECT_EQ(PictureRowsHeld(picture), 1);
+    EXPECT_LE(picture.pixels.capacity(), 16384u);
+
+    PcxLayoutFile raw;  // lines of 4 planes of 2 bytes
+    raw.runLength = false;
+    std::vector<uint8_t> cut = EncodePcxLayout(raw, 4, 4, std::vector<uint8_t>(16, 9));
+    cut.resize(128 + 2 * 8 + 3);  // into the third line's data
+    ASSERT_TRUE(DecodePicture(cut.data(), cut.size(), {}, picture, error)) << error;
+    EXPECT_EQ(picture.truncatedLine, 2);
+    EXPECT_EQ(PictureRowsHeld(picture), 3);
+
+    PcxLayoutFile rgb;
+    rgb.bitsPerPixel = 8;
+    rgb.planes = 3;
+    const std::vector<uint8_t> huge =
+        Claiming(EncodePcxLayout(rgb, 2, 1, std::vector<uint8_t>(6, 1)), 16384, 16384);
+    EXPECT_FALSE(DecodePicture(huge.data(), huge.size(), {}, picture, error));
+    EXPECT_EQ(error,
+              "the picture is 16384 x 16384 pixels of RGB, 768 MiB decoded; at most 256 MiB are "
+              "read");
+    const std::vector<uint8_t> largest = Claiming(small, 16384, 16384);  // 256 MiB of colours
+    EXPECT_TRUE(OpenPicture(largest.data(), largest.size(), {}, stream, error)) << error;
 }
 
 }  // namespace

@@ -200,6 +200,9 @@ constexpr OptionSpec Table[] = {
 // clang-format on
 static_assert(GrobSideLimit == 4096 && PreviewPixelLimit == 50000000,
               "the help of --binary and --preview gives these limits");
+static_assert(PictureSideLimit == 16384 && PictureMemoryLimit == 256 << 20 &&
+                  PicturePixelLimit == 67108864,
+              "the help's first lines give these limits");
 
 constexpr bool SameName(const char* a, const char* b) {
     while (*a != 0 && *a == *b) ++a, ++b;
@@ -241,8 +244,10 @@ constexpr const char* HelpIntro =
     "its binary one. Pictures are PCX (every layout: 1 bit in 1 to 4 planes, 2 or 4 bits packed, "
     "256 colours, 24-bit), PNG, JPEG, HEIC, AVIF, GIF, WebP, TIFF, BMP or netpbm's PBM, PGM, PPM "
     "and PAM, the kind told by the content; - is standard input (its object goes to standard "
-    "output unless --output names a file). Areas are in the pixels of the picture shown upright "
-    "at full size.";
+    "output unless --output names a file). Pictures are read up to 16384 pixels a side: a PCX "
+    "picture up to 256 MiB once decoded (16384 x 16384 colour numbers; three bytes a pixel of "
+    "24-bit RGB), the others up to 67108864 pixels. Areas are in the pixels of the picture shown "
+    "upright at full size.";
 constexpr const char* HelpEnd =
     "A picture that cannot be read or written is reported and skipped; the others are still "
     "converted. A GROB file given instead of a picture needs --preview, --send or both. Exit "

@@ -385,42 +385,45 @@ int ConvertAll(const Options& options) {
         const bool standardInput = options.pictures[n] == "-";
         const std::string name = standardInput ? "standard input" : options.pictures[n];
         const std::string output = OutputOf(options, options.pictures[n]);
+        // Running out of memory fails this picture only (its input, its object or its sending),
+        // and the run goes on with the next.
         PictureResult result;
-        InputFile input;
-        std::string reason;
-        std::string written;
-        if (standardInput && standardInputRead) {
-            result = Failed(2, "standard input (-) is read once: it is given twice");
-        } else if (!ReadInputFile(options.pictures[n], input, reason)) {
-            result = Failed(1, "cannot read " + name + ": " + reason);
-        } else if (input.grob && !many) {
-            return ViewGrobFile(options, name, input);
-        } else if (input.grob && options.sendPort) {
-            written.assign(input.bytes.begin(), input.bytes.end());  // sent as it is
-        } else if (input.grob) {
-            result = Failed(1, name + " is a GROB file, not a picture: skipped");
-        } else if (!options.noOutput && output != "-" && outputs.Holds(output)) {
-            result = Failed(1, name + ": skipped, " + output +
-                                   " is written from an earlier picture of this run");
-        } else {
-            try {
-                result = ConvertPicture(options, name, input, output, inputs, written);
-            } catch (const std::bad_alloc&) {
-                result = Failed(1, "cannot convert " + name + ": out of memory");
-            }
-            if (result.objectWritten && output != "-") outputs.Add(output);
-        }
-        standardInputRead = standardInputRead || standardInput;
-        if (result.code == 0 && options.sendPort) {
-            TransferObject object;
-            if (!PrepareObject(options, options.pictures[n], written, object, reason)) {
-                result = Failed(1, reason);
-            } else if (!sentNames.insert(object.name).second) {
-                result = Failed(1, name + ": not sent, the name " + object.name +
-                                       " is sent from an earlier picture of this run");
+        try {
+            InputFile input;
+            std::string reason;
+            std::string written;
+            if (standardInput && standardInputRead) {
+                result = Failed(2, "standard input (-) is read once: it is given twice");
+            } else if (!ReadInputFile(options.pictures[n], input, reason)) {
+                result = Failed(1, "cannot read " + name + ": " + reason);
+            } else if (input.grob && !many) {
+                return ViewGrobFile(options, name, input);
+            } else if (input.grob && options.sendPort) {
+                written.assign(input.bytes.begin(), input.bytes.end());  // sent as it is
+            } else if (input.grob) {
+                result = Failed(1, name + " is a GROB file, not a picture: skipped");
+            } else if (!options.noOutput && output != "-" && outputs.Holds(output)) {
+                result = Failed(1, name + ": skipped, " + output +
+                                       " is written from an earlier picture of this run");
             } else {
-                toSend.push_back(std::move(object));
+                result = ConvertPicture(options, name, input, output, inputs, written);
+                if (result.objectWritten && output != "-") outputs.Add(output);
             }
+            standardInputRead = standardInputRead || standardInput;
+            if (result.code == 0 && options.sendPort) {
+                TransferObject object;
+                if (!PrepareObject(options, options.pictures[n], written, object, reason)) {
+                    result = Failed(1, reason);
+                } else if (!sentNames.insert(object.name).second) {
+                    result = Failed(1, name + ": not sent, the name " + object.name +
+                                           " is sent from an earlier picture of this run");
+                } else {
+                    toSend.push_back(std::move(object));
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            result = Failed(1, "cannot convert " + name + ": out of memory");
+            standardInputRead = standardInputRead || standardInput;
         }
         if (options.quiet) result.warnings.clear();
         if (!result.warnings.empty() || !result.message.empty()) progress.Wipe();

@@ -19,7 +19,6 @@ uint8_t IndexGrey(int colour, bool grey) {
 GreyImage AreaGreyImage(const PictureTone& tone, int left, int top, int width, int height) {
     const Picture& picture = *tone.picture;
     const bool byIndex = tone.settings.rule == ToneRule::Index;
-    const int pixelBytes = picture.indexed ? 1 : 3;
     uint8_t shades[256];
     for (int n = 0; n < 256; ++n)
         shades[n] =
@@ -32,8 +31,7 @@ GreyImage AreaGreyImage(const PictureTone& tone, int left, int top, int width, i
             std::fill(out, out + width, 0);
             continue;
         }
-        const uint8_t* row =
-            picture.pixels.data() + static_cast<std::size_t>(y) * picture.width * pixelBytes;
+        const uint8_t* row = PictureRow(tone, y);
         for (int i = 0; i < width; ++i) {
             const int x = left + i;
             if (x >= picture.width)

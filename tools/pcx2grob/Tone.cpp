@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "picture/PictureReader.h"
+
 namespace {
 
 // Ordered dither thresholds 0..15; neighbouring cells differ as much as possible.
@@ -40,6 +42,8 @@ PictureTone PrepareTone(const ToneSettings& settings, const Picture& picture) {
     PictureTone tone;
     tone.settings = settings;
     tone.picture = &picture;
+    tone.rowsHeld = PictureRowsHeld(picture);
+    if (tone.rowsHeld < picture.height) tone.blankRow.assign(PictureRowBytes(picture), 0);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             for (int b = 0; b < 256; ++b)
@@ -54,15 +58,18 @@ PictureTone PrepareTone(const ToneSettings& settings, const Picture& picture) {
     return tone;
 }
 
+const uint8_t* PictureRow(const PictureTone& tone, int y) {
+    if (y >= tone.rowsHeld) return tone.blankRow.data();
+    return tone.picture->pixels.data() +
+           static_cast<std::size_t>(y) * PictureRowBytes(*tone.picture);
+}
+
 void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uint8_t* colours) {
     const Picture& picture = *tone.picture;
     const bool byIndex = tone.settings.rule == ToneRule::Index;
     const int y = top + row;
     const bool rowInside = y < picture.height;
-    const int pixelBytes = picture.indexed ? 1 : 3;
-    const uint8_t* pixels =
-        rowInside ? picture.pixels.data() + static_cast<std::size_t>(y) * picture.width * pixelBytes
-                  : nullptr;
+    const uint8_t* pixels = rowInside ? PictureRow(tone, y) : nullptr;
     if (byIndex) {
         // Colour numbers as they are; past the picture colour 0.
         const int inside = rowInside ? std::clamp(picture.width - left, 0, width) : 0;

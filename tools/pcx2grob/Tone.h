@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "picture/Colour.h"
 #include "picture/Picture.h"
@@ -38,10 +39,16 @@ struct PictureTone {
     // The writer's colour for each brightness at each place of the 4 x 4 dither cell (row, then
     // column): ToneLevel worked out once, not for every pixel.
     uint8_t colourOf[4][4][256] = {};
+    int rowsHeld = 0;               // the picture's rows in its pixels (fewer when cut short)
+    std::vector<uint8_t> blankRow;  // colour 0, for the rows past those of a picture cut short
 };
 
 // Prepares the tone of `picture` (which must outlive it) under `settings`.
 PictureTone PrepareTone(const ToneSettings& settings, const Picture& picture);
+
+// The pixels of row `y` (0..height-1) of the tone's picture: its own, or past the rows a picture
+// cut short holds, a row of colour 0.
+const uint8_t* PictureRow(const PictureTone& tone, int y);
 
 // Fills colours[0..width-1] with the GROB writer's colour index of each pixel of row `row` of the
 // width-wide area whose top left pixel is left, top. Index rule: the picture's colour numbers (16
