@@ -194,10 +194,23 @@ bool ReadTiffPicture(const uint8_t* data, std::size_t size, const PictureRequest
             static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetB(abgr)) + lift));
     }
 
+    // libtiff turns orientations 2 to 4 upright itself, and takes 5 to 8 for 1 to 4 (flipped as
+    // those, not transposed): what is left for 5 and 7 is a transpose, for 6 and 8 a transverse.
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (tiff->getField(handles.file, TIFFTAG_ORIENTATION, &orientation) != 1)
+        orientation = ORIENTATION_TOPLEFT;
+    int uprightWidth = static_cast<int>(width);
+    int uprightHeight = static_cast<int>(height);
+    if (orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT)
+        TurnUpright(rgb, uprightWidth, uprightHeight,
+                    orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTBOT
+                        ? ORIENTATION_LEFTTOP
+                        : ORIENTATION_RIGHTBOT);
+
     picture = Picture{};
     picture.format = PictureFormat::Tiff;
-    picture.width = picture.fullWidth = static_cast<int>(width);
-    picture.height = picture.fullHeight = static_cast<int>(height);
+    picture.width = picture.fullWidth = uprightWidth;
+    picture.height = picture.fullHeight = uprightHeight;
     picture.pixels = std::move(rgb);
     return true;
 }

@@ -109,6 +109,8 @@ TEST(FormatReaders, ReadWhatOtherToolsWriteAsTheirOwnDecodersDo) {
         {"tiffcp-tiled-zip-33x17.tif", ReadTiffPicture, PictureFormat::Tiff},
         {"ffmpeg-37x23.tif", ReadTiffPicture, PictureFormat::Tiff},
         {"imagemagick-two-pages-33x17.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"tiffset-orientation6-17x33.tif", ReadTiffPicture, PictureFormat::Tiff},
+        {"tiffset-orientation7-17x33.tif", ReadTiffPicture, PictureFormat::Tiff},
         {"imagemagick-alpha-33x17.tif", ReadTiffPicture, PictureFormat::Tiff},
         {"imagemagick-24-33x17.bmp", ReadBmpPicture, PictureFormat::Bmp},
         {"netpbm-24-37x23.bmp", ReadBmpPicture, PictureFormat::Bmp},

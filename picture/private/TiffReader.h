@@ -1,6 +1,6 @@
 // TiffReader.h — TIFF pictures through libtiff (opened when the first one comes): the first page,
 // in any layout libtiff's RGBA interface takes (1-bit and fax, palette, 8 and 16-bit grey, RGB,
-// CMYK, YCbCr, strips or tiles), alpha over white.
+// CMYK, YCbCr, strips or tiles), alpha over white, upright by its orientation tag.
 #pragma once
 
 #include <cstddef>
