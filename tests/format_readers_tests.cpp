@@ -71,8 +71,9 @@ TEST(FormatReaders, ReadWhatOtherToolsWriteAsTheirOwnDecodersDo) {
         {"cjpeg-grey-33x17.jpg", ReadJpegPicture, PictureFormat::Jpeg},
         {"graphicsmagick-444-37x23.jpg", ReadJpegPicture, PictureFormat::Jpeg},
         {"ffmpeg-420-33x17.jpg", ReadJpegPicture, PictureFormat::Jpeg},
-        {"imagemagick-cmyk-33x17.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"imagemagick-cmyk-33x17.jpg", ReadJpegPicture, PictureFormat::Jpeg},  // YCCK
         {"imagemagick-cmyk-progressive-37x23.jpg", ReadJpegPicture, PictureFormat::Jpeg},
+        {"graphicsmagick-cmyk-37x23.jpg", ReadJpegPicture, PictureFormat::Jpeg},
         {"exiftool-orientation3-33x17.jpg", ReadJpegPicture, PictureFormat::Jpeg},
         {"exiftool-orientation5-17x33.jpg", ReadJpegPicture, PictureFormat::Jpeg},
         {"exiftool-orientation6-17x33.jpg", ReadJpegPicture, PictureFormat::Jpeg},
