@@ -54,16 +54,20 @@ std::string Hex5(uint32_t value) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeBinaryGrob(const Grob& grob) {
-    const std::size_t dataNibbles = 2 * grob.bits.size();
+std::vector<uint8_t> BinaryGrobHead(int width, int height) {
+    const std::size_t dataNibbles = 2 * GrobRowBytes(width) * static_cast<std::size_t>(height);
     std::vector<uint8_t> bytes(BinaryGrobHeader.begin(), BinaryGrobHeader.end());
     bytes.push_back(static_cast<uint8_t>(BinaryGrobVersion));
-    bytes.reserve(bytes.size() + HeadNibbles / 2 + grob.bits.size());
     NibbleWriter out{bytes};
     out.PutField(GrobProlog);
     out.PutField(static_cast<uint32_t>(3 * FieldNibbles + dataNibbles));
-    out.PutField(static_cast<uint32_t>(grob.height));
-    out.PutField(static_cast<uint32_t>(grob.width));
+    out.PutField(static_cast<uint32_t>(height));
+    out.PutField(static_cast<uint32_t>(width));
+    return bytes;
+}
+
+std::vector<uint8_t> EncodeBinaryGrob(const Grob& grob) {
+    std::vector<uint8_t> bytes = BinaryGrobHead(grob.width, grob.height);
     // The four fields end on a whole byte: the rows follow as the object keeps them.
     bytes.insert(bytes.end(), grob.bits.begin(), grob.bits.end());
     return bytes;

@@ -24,6 +24,10 @@ constexpr uint32_t GrobProlog = 0x02B1E;
 // The binary transfer file of the object (width and height 1..GrobSideLimit).
 std::vector<uint8_t> EncodeBinaryGrob(const Grob& grob);
 
+// The file's bytes before the rows of a width x height object: the header, prolog, length, height
+// and width (they end on a whole byte, so the rows follow as the object keeps them).
+std::vector<uint8_t> BinaryGrobHead(int width, int height);
+
 // The size in bytes of EncodeBinaryGrob's file for a width x height object (of any size).
 constexpr std::size_t BinaryGrobSize(int width, int height) {
     // The header, then the prolog, length, height and width (5 nibbles each) and the rows.

@@ -120,6 +120,18 @@ bool ReadSize(std::string_view text, std::size_t& at, const char* what, int& val
 
 }  // namespace
 
+std::string GrobTextHead(int width, int height) {
+    std::string head;
+    WriteTextStart(width, height, [&head](std::string_view piece) { head += piece; });
+    return head;
+}
+
+char* PutGrobDigits(const uint8_t* bytes, std::size_t count, char* digits) {
+    for (std::size_t b = 0; b < count; ++b, digits += 2)
+        std::memcpy(digits, TwoDigits.digits[bytes[b]], 2);
+    return digits;
+}
+
 void WriteGrobText(const Grob& grob, const GrobTextSink& sink) {
     WriteTextStart(grob.width, grob.height, sink);
     WriteDigitRows(

@@ -35,6 +35,13 @@ void WriteGrobText(const Grob& grob, const GrobTextSink& sink);
 void WriteGrobText(int width, int height, bool grey, const GrobColourRows& rows,
                    const GrobTextSink& sink);
 
+// The text of a width x height object before its digits: the header line, "GROB " and the size
+// fields.
+std::string GrobTextHead(int width, int height);
+
+// Puts the two digits of each of the `count` bytes of the object at `digits`; gives the end.
+char* PutGrobDigits(const uint8_t* bytes, std::size_t count, char* digits);
+
 // The whole text of the object.
 std::string GrobText(const Grob& grob);
 

@@ -33,6 +33,9 @@ struct PictureRequest {
     // The most pixels the caller will hold: PicturePixelLimit, or fewer for a caller that holds
     // less (a fuzz target); a larger picture is refused before it is decoded.
     long long pixelLimit = PicturePixelLimit;
+    // A stream may give the rows of an RGB picture as three planes (the row's red bytes, then its
+    // green, then its blue), as a planar file holds them; `planarRgb` of the header says so.
+    bool planarRgb = false;
 };
 
 // A decoded picture, upright (any rotation its file records applied).
@@ -45,6 +48,7 @@ struct Picture {
     int fullWidth = 0;
     int fullHeight = 0;
     bool indexed = false;          // colour numbers and `palette`; else red, green, blue
+    bool planarRgb = false;        // a stream's RGB rows: `width` red bytes, then green, then blue
     int colourCount = 0;           // indexed: the colour numbers 0..colourCount-1 are used
     uint8_t palette[256][3] = {};  // indexed: the colours, 8 bits each, over white
     // Rows top first: a colour number, or R, G, B (alpha over white). A picture cut short holds

@@ -70,28 +70,44 @@ bool StartsAsAvif(const uint8_t* data, std::size_t size) {
 // PCX, line by line: the run-length decoder's state and one line of planes.
 class PcxRows : public PictureRowSource {
 public:
-    PcxRows(const PcxFormat& format, const uint8_t* data)
+    PcxRows(const PcxFormat& format, const uint8_t* data, bool planar)
         : format_(format),
           decoder_(StartPcxDecoder(format_, data)),
-          line_(static_cast<std::size_t>(format.planes) * format.bytesPerLine) {}
+          planar_(planar),
+          // Three planes of exactly the width are the row itself, decoded in place.
+          inPlace_(planar && format.planes == 3 && format.bytesPerLine == format.width) {
+        if (!inPlace_) line_.resize(static_cast<std::size_t>(format.planes) * format.bytesPerLine);
+    }
 
     bool NextRow(Picture& header, uint8_t* row, std::string&) override {
-        const bool whole = DecodePcxLine(decoder_, format_, line_.data());
-        UnpackPcxLine(format_, line_.data(), format_.width, row);
+        uint8_t* line = inPlace_ ? row : line_.data();
+        const bool whole = DecodePcxLine(decoder_, format_, line);
+        if (planar_ && !inPlace_) {
+            for (int plane = 0; plane < 3; ++plane)
+                std::memcpy(row + static_cast<std::size_t>(plane) * format_.width,
+                            line + static_cast<std::size_t>(plane) * format_.bytesPerLine,
+                            static_cast<std::size_t>(format_.width));
+        } else if (!planar_) {
+            UnpackPcxLine(format_, line, format_.width, row);
+        }
         if (!whole && header.truncatedLine < 0) header.truncatedLine = row_;
         ++row_;
         return true;
     }
 
+    std::size_t BytesPassed() const override { return decoder_.position; }
+
 private:
     PcxFormat format_;
     PcxDecoder decoder_;
-    std::vector<uint8_t> line_;
+    bool planar_;                // RGB rows given as their three planes
+    bool inPlace_;               // and decoded straight into the row
+    std::vector<uint8_t> line_;  // one line of every plane, unless decoded in place
     int row_ = 0;
 };
 
-bool OpenPcx(const uint8_t* data, std::size_t size, const PictureRequest&, PictureStream& stream,
-             std::string& error) {
+bool OpenPcx(const uint8_t* data, std::size_t size, const PictureRequest& request,
+             PictureStream& stream, std::string& error) {
     PcxFormat format;
     if (!ReadPcxFormat(data, size, format, error)) return false;
     const long long decoded =
@@ -118,7 +134,8 @@ bool OpenPcx(const uint8_t* data, std::size_t size, const PictureRequest&, Pictu
     header.colourCount = format.colourCount;
     std::memcpy(header.palette, format.palette, sizeof header.palette);
     header.paletteMissing = format.paletteMissing;
-    stream.source = std::make_unique<PcxRows>(format, data);
+    header.planarRgb = format.rgb && request.planarRgb;
+    stream.source = std::make_unique<PcxRows>(format, data, header.planarRgb);
     return true;
 }
 
@@ -360,6 +377,10 @@ bool ReadPictureRow(PictureStream& stream, uint8_t* row, std::string& error) {
     if (!stream.source->NextRow(stream.header, row, error)) return false;
     ++stream.rowsRead;
     return true;
+}
+
+std::size_t PictureBytesPassed(const PictureStream& stream) {
+    return stream.source != nullptr ? stream.source->BytesPassed() : 0;
 }
 
 bool DecodePicture(const uint8_t* data, std::size_t size, const PictureRequest& request,

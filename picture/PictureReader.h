@@ -29,6 +29,9 @@ public:
     virtual ~PictureRowSource() = default;
     // Decodes the next row into `row`; false with `error` when the file turns out to be bad.
     virtual bool NextRow(Picture& header, uint8_t* row, std::string& error) = 0;
+    // The bytes at the start of the file that the rows still to come will not read again (0
+    // for a format read whole at the open).
+    virtual std::size_t BytesPassed() const { return 0; }
 };
 
 // A picture being read: its header, then its rows top first.
@@ -59,6 +62,10 @@ bool OpenPicture(const uint8_t* data, std::size_t size, const PictureRequest& re
 // when the data is bad, or with `error` empty once every row has been read. A row past the end of
 // cut-short data is colour 0 (black), as `header.truncatedLine` then says.
 bool ReadPictureRow(PictureStream& stream, uint8_t* row, std::string& error);
+
+// The bytes at the start of the stream's file that its rows still to come will not read again,
+// which a caller holding the file may give back.
+std::size_t PictureBytesPassed(const PictureStream& stream);
 
 // Reads the whole picture file in `data` into `picture`, its memory taken as the data fills rows.
 // False with `error` naming what is wrong; a file cut short gives true with `truncatedLine` set,

@@ -300,6 +300,10 @@ public:
         return true;
     }
 
+    // An interlaced picture was read whole at the open; libpng may hold a chunk's worth of what
+    // it has read.
+    std::size_t BytesPassed() const override { return interlaced ? 0 : state->at; }
+
     std::unique_ptr<ReadState> state;
     PngHandles handles;
     std::unique_ptr<Shape> shape;

@@ -304,6 +304,40 @@ TEST_F(Pcx2GrobSafety, AFullDiskLeavesTheExistingOutputAsItWasAndNoPartialFile) 
                                "\nleft: OUT.HP; the good old object\n");
 }
 
+// A plain conversion writes the object as the picture's rows come: a picture found cut short on
+// the way leaves an existing output as it was and no other file, and writes nothing on standard
+// output; one found whole replaces it.
+TEST_F(Pcx2GrobSafety, APictureFoundCutShortOnTheWayLeavesEveryOutputAsItWas) {
+    const TestPicture picture = TestPicture::FromRows({}, 640, 480, 3);
+    std::vector<uint8_t> bytes = EncodePcx(picture);
+    const std::string whole = dir.File("WHOLE.PCX", bytes);
+    bytes.resize(bytes.size() * 3 / 4);
+    const std::string cut = dir.File("CUT.PCX", bytes);
+    const std::string folder = dir.Dir("out");
+    const std::string output = folder + "/OUT.HP";
+    const std::string printed = dir.path() + "/printed";
+    for (const char* form : {"--grey", "--binary"}) {
+        SCOPED_TRACE(form);
+        dir.File("out/OUT.HP", "the good old object");
+        Outcome outcome = RunChild({form, "-o", output, cut});
+        EXPECT_EQ(outcome.how, "exit 1");
+        EXPECT_NE(outcome.err.find("the file is cut short"), std::string::npos) << outcome.err;
+        EXPECT_EQ(Entries(folder), "OUT.HP");
+        EXPECT_EQ(ReadHostFile(output), "the good old object");
+        const auto toFile = [&printed] {
+            const int handle = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (handle < 0 || dup2(handle, STDOUT_FILENO) < 0) _exit(252);
+        };
+        outcome = RunChild({form, "-o", "-", cut}, toFile);
+        EXPECT_EQ(outcome.how, "exit 1");
+        EXPECT_EQ(ReadHostFile(printed), "");
+        outcome = RunChild({form, "-o", output, whole});
+        EXPECT_EQ(outcome.how, "exit 0") << outcome.err;
+        EXPECT_EQ(Entries(folder), "OUT.HP");
+        EXPECT_NE(ReadHostFile(output), "the good old object");
+    }
+}
+
 // Standard output that takes nothing fails the run, whatever was to be written there.
 TEST_F(Pcx2GrobSafety, AStandardOutputThatTakesNothingIsSaidAsItIs) {
     const auto closed = [] { close(STDOUT_FILENO); };

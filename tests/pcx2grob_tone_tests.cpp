@@ -166,16 +166,24 @@ TEST(Pcx2GrobToneBrightness, EqualsTheRoundedWeightedSumForEveryColour) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// A 24-bit row toned four pixels a step (the area inside the picture) gives each pixel the level
-// its own brightness and dither cell ask for, as a row partly outside the picture does pixel by
-// pixel; widths that are not whole cells included.
+// A 24-bit row toned many pixels a step (the area inside the picture), interleaved or as the
+// three planes of a streamed row, gives each pixel the level its own brightness and dither cell
+// ask for, as a row partly outside the picture does pixel by pixel; widths that are not whole
+// cells or steps included.
 TEST(Pcx2GrobToneBrightness, WholeRowsMatchThePixelByPixelTone) {
     Picture picture;
-    picture.width = 23;
+    picture.width = 150;
     picture.height = 5;
-    picture.pixels.resize(3 * 23 * 5);
+    picture.pixels.resize(3 * 150 * 5);
     std::mt19937 random(11);
     for (uint8_t& byte : picture.pixels) byte = static_cast<uint8_t>(random());
+    // The same rows as planes: each row's red bytes, then its green, then its blue.
+    Picture planar = picture;
+    planar.planarRgb = true;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            for (int k = 0; k < 3; ++k)
+                planar.pixels[(3 * y + k) * 150 + x] = picture.pixels[(y * 150 + x) * 3 + k];
     for (bool grey : {false, true})
         for (bool dither : {false, true}) {
             ToneSettings settings;
@@ -184,18 +192,26 @@ TEST(Pcx2GrobToneBrightness, WholeRowsMatchThePixelByPixelTone) {
             settings.dither = dither;
             settings.threshold = 100;
             const PictureTone tone = PrepareTone(settings, picture);
-            for (int left : {0, 2})
-                for (int width : {1, 4, 7, 21}) {
+            const PictureTone planarTone = PrepareTone(settings, planar);
+            for (int left : {0, 2, 140})
+                for (int width : {1, 4, 7, 21, 64, 130}) {
                     SCOPED_TRACE(testing::Message() << "grey " << grey << " dither " << dither
                                                     << " left " << left << " width " << width);
                     for (int row = 0; row < picture.height; ++row) {
                         std::vector<uint8_t> colours(width);
+                        std::vector<uint8_t> planarColours(width);
                         ToneRow(tone, left, 0, width, row, colours.data());
+                        ToneLine(planarTone, planar.pixels.data() + 3 * 150 * row, left, width, row,
+                                 planarColours.data());
                         for (int i = 0; i < width; ++i) {
                             const uint8_t* rgb =
                                 picture.pixels.data() + 3 * (row * picture.width + left + i);
-                            EXPECT_EQ(colours[i],
-                                      ColourOfLevel[ToneLevel(settings, Brightness(rgb), i, row)]);
+                            const uint8_t expected =
+                                left + i < picture.width
+                                    ? ColourOfLevel[ToneLevel(settings, Brightness(rgb), i, row)]
+                                    : ColourOfLevel[ToneLevel(settings, 0, i, row)];
+                            EXPECT_EQ(colours[i], expected) << i;
+                            EXPECT_EQ(planarColours[i], expected) << i;
                         }
                     }
                 }

@@ -103,6 +103,61 @@ TEST(PictureReader, APcxStreamGivesItsHeaderFirstAndMarksWhereItsDataEnds) {
     EXPECT_EQ(PictureTruncationText(whole), "the picture data ends in line 3 of lines 0..3");
 }
 
+// Asked for planes, a 24-bit PCX stream gives each row as its red, green and blue bytes, the
+// pixels of the interleaved row: with lines of exactly the width, padded ones, an alpha plane,
+// raw data and runs that go on over the end of a line.
+TEST(PictureReader, APlanarStreamGivesTheInterleavedRowsPlaneByPlane) {
+    struct Case {
+        int planes;
+        int width;
+        int padding;
+        bool runLength;
+        bool runsOverLines;
+    };
+    const Case cases[] = {
+        {3, 6, 0, true, false},  {3, 5, -1, true, false}, {3, 6, 4, false, false},
+        {4, 7, -1, true, false}, {3, 8, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        PcxLayoutFile layout;
+        layout.bitsPerPixel = 8;
+        layout.planes = c.planes;
+        layout.padding = c.padding;
+        layout.runLength = c.runLength;
+        layout.runsOverLines = c.runsOverLines;
+        const int height = 3;
+        std::vector<uint8_t> pixels(static_cast<std::size_t>(c.width) * height * c.planes);
+        for (std::size_t n = 0; n < pixels.size(); ++n)
+            pixels[n] = static_cast<uint8_t>(n % 5 == 0 ? 0xC3 : n * 37);  // runs and literals
+        const std::vector<uint8_t> bytes = EncodePcxLayout(layout, c.width, height, pixels);
+        SCOPED_TRACE(LayoutName(layout) + " width " + std::to_string(c.width));
+        Picture whole;
+        std::string error;
+        ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), {}, whole, error)) << error;
+        PictureRequest request;
+        request.planarRgb = true;
+        PictureStream stream;
+        ASSERT_TRUE(OpenPicture(bytes.data(), bytes.size(), request, stream, error)) << error;
+        ASSERT_TRUE(stream.header.planarRgb);
+        const std::vector<uint8_t> planar = PullRows(stream);
+        ASSERT_EQ(planar.size(), whole.pixels.size());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(planar[(3 * y + k) * c.width + x],
+                              whole.pixels[(y * c.width + x) * 3 + k])
+                        << x << "," << y << " component " << k;
+    }
+    // A picture of colour numbers has no planes to give.
+    const std::vector<uint8_t> indexed = EncodePcx(TestPicture::FromRows({"01", "23"}, 2, 2));
+    PictureRequest request;
+    request.planarRgb = true;
+    PictureStream stream;
+    std::string error;
+    ASSERT_TRUE(OpenPicture(indexed.data(), indexed.size(), request, stream, error)) << error;
+    EXPECT_FALSE(stream.header.planarRgb);
+}
+
 TEST(PictureReader, RefusalsAreTheReadersOwn) {
     std::string error;
     Picture picture;

@@ -3,12 +3,14 @@
 #include "tools/pcx2grob/ConverterFiles.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "grob/Grob.h"
 #include "picture/PictureReader.h"
@@ -129,8 +131,18 @@ bool ReadInputFile(const std::string& path, InputFile& input, std::string& reaso
                 return false;
             }
         } else if (!ended) {
-            good = ReadInto(handle, input.bytes,
-                            PictureByteLimit(input.bytes.data(), input.bytes.size()), ended, error);
+            const std::size_t limit = PictureByteLimit(input.bytes.data(), input.bytes.size());
+            // A regular file is mapped up to its bound: its pages come as the decoder reaches
+            // them and go once it has passed them, so the file is never held whole.
+            const auto fileSize = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+            const std::size_t mapped = std::min(fileSize, limit);
+            if (S_ISREG(info.st_mode) && mapped > input.bytes.size() &&
+                lseek(handle, 0, SEEK_CUR) == static_cast<off_t>(input.bytes.size()) &&
+                input.Map(handle, mapped)) {
+                input.bytes = {};
+            } else {
+                good = ReadInto(handle, input.bytes, limit, ended, error);
+            }
         }
     }
     done();
@@ -192,4 +204,92 @@ bool WriteOutputFile(const std::string& path, std::string_view bytes, const Kept
         return true;
     reason = ReasonOfFault(fault);
     return false;
+}
+
+bool OutputWriter::Begin(const std::string& path, const KeptFiles& kept, std::string& reason) {
+    if (path == "-") {
+        held_ = true;
+        return CheckOutputFile(path, kept, reason);
+    }
+    ReplacePlan plan;
+    HostFault fault;
+    if (!PlanReplacement(path, kept, true, plan, fault)) {
+        reason = ReasonOfFault(fault);
+        return false;
+    }
+    if (plan.way == WriteWay::Device) held_ = true;
+    if (replacement_.Begin(plan, fault)) return true;
+    reason = ReasonOfFault(fault);
+    return false;
+}
+
+bool OutputWriter::Write(std::string_view bytes, std::string& reason) {
+    if (held_) {
+        bytes_.append(bytes);
+        return true;
+    }
+    HostFault fault;
+    if (replacement_.Write(bytes, fault)) return true;
+    reason = ReasonOfFault(fault);
+    replacement_.Abandon();
+    return false;
+}
+
+bool OutputWriter::Commit(std::string& reason) {
+    HostFault fault;
+    if (held_ && replacement_.Handle() < 0) return WriteStandardOutput(bytes_, reason);
+    if (held_ && !replacement_.Write(bytes_, fault)) {
+        reason = ReasonOfFault(fault);
+        return false;
+    }
+    if (replacement_.Commit(fault)) return true;
+    reason = ReasonOfFault(fault);
+    return false;
+}
+
+InputFile::~InputFile() {
+    Unmap();
+}
+
+InputFile::InputFile(InputFile&& other) noexcept {
+    *this = std::move(other);
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this == &other) return *this;
+    Unmap();
+    bytes = std::move(other.bytes);
+    id = other.id;
+    grob = other.grob;
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    mappedSize_ = std::exchange(other.mappedSize_, 0);
+    released_ = std::exchange(other.released_, 0);
+    return *this;
+}
+
+bool InputFile::Map(int handle, std::size_t size) {
+    Unmap();
+    void* start = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, handle, 0);
+    if (start == MAP_FAILED) return false;
+    madvise(start, size, MADV_SEQUENTIAL);
+    mapped_ = static_cast<uint8_t*>(start);
+    mappedSize_ = size;
+    released_ = 0;
+    return true;
+}
+
+void InputFile::Release(std::size_t offset) const {
+    if (mapped_ == nullptr) return;
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    // A mebibyte at a time: each call costs a system call.
+    const std::size_t upTo = std::min(offset, mappedSize_) / page * page;
+    if (upTo < released_ + (std::size_t{1} << 20)) return;
+    madvise(mapped_ + released_, upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
+}
+
+void InputFile::Unmap() {
+    if (mapped_ != nullptr) munmap(mapped_, mappedSize_);
+    mapped_ = nullptr;
+    mappedSize_ = 0;
 }

@@ -15,15 +15,38 @@
 // Far more than the largest GROB file read (4096 x 4096 pixels and a header).
 constexpr std::size_t GrobFileLimit = 8 * 1024 * 1024;
 
-// What an input file held.
-struct InputFile {
-    std::vector<uint8_t> bytes;
+// What an input file held: its bytes read into memory, or a regular file's picture mapped, whose
+// pages are given back as the reading passes them.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+
+    const uint8_t* Data() const { return mapped_ != nullptr ? mapped_ : bytes.data(); }
+    std::size_t Size() const { return mapped_ != nullptr ? mappedSize_ : bytes.size(); }
+    // Gives back the memory of the bytes before `offset`, which will not be read again (a
+    // mapped file's pages; nothing for bytes read into memory).
+    void Release(std::size_t offset) const;
+    // Maps `size` bytes of the regular file open as `handle`; false when it cannot be mapped.
+    bool Map(int handle, std::size_t size);
+
+    std::vector<uint8_t> bytes;  // what was read, unless the file is mapped
     HostFileId id;
     bool grob = false;  // it begins as a GROB text or a binary transfer file
+
+private:
+    void Unmap();
+    uint8_t* mapped_ = nullptr;
+    std::size_t mappedSize_ = 0;
+    mutable std::size_t released_ = 0;  // the mapping's bytes given back, whole pages
 };
 
 // Reads the file `path` ("-": standard input, left open): opened without waiting (a FIFO without
-// a writer gives nothing at once),
+// a writer gives nothing at once); a picture in a regular file is mapped rather than read,
 // then read as the data comes, up to the bound its first bytes set: GrobFileLimit for a GROB
 // file, for a picture the most that a picture of its header's size can take; what lies past a
 // picture's bound is not read. False with `reason` ("is a folder, not a picture", "not found",
@@ -47,3 +70,21 @@ bool WriteStandardOutput(std::string_view bytes, std::string& reason);
 // it is). False with `reason`.
 bool WriteOutputFile(const std::string& path, std::string_view bytes, const KeptFiles& kept,
                      std::string& reason);
+
+// An output written piece by piece: a file through the host-file module's replacement, which
+// leaves an existing file as it was until Commit; standard output, a device or a pipe held until
+// Commit, so that a picture found bad on the way writes nothing there either.
+class OutputWriter {
+public:
+    // Starts the write of `path` ("-": standard output); false with `reason`.
+    bool Begin(const std::string& path, const KeptFiles& kept, std::string& reason);
+    // Appends the bytes; false with `reason`, the write then given up.
+    bool Write(std::string_view bytes, std::string& reason);
+    // Puts the whole output in place (or writes what was held); false with `reason`.
+    bool Commit(std::string& reason);
+
+private:
+    FileReplacement replacement_;
+    bool held_ = false;  // standard output or a device: the bytes wait in `bytes_`
+    std::string bytes_;
+};

@@ -19,6 +19,7 @@
 
 #include "grob/Grob.h"
 #include "grob/GrobBinary.h"
+#include "grob/GrobRows.h"
 #include "grob/GrobText.h"
 #include "picture/Picture.h"
 #include "picture/PictureReader.h"
@@ -148,12 +149,12 @@ std::string AreaText(const Area& area) {
 // What the object will do that its user may not expect: too big for the calculator, made of
 // nothing but the colour 0 around the picture, or blank by colour number.
 void AddObjectWarnings(const std::string& name, int shownWidth, int height, const Area& area,
-                       const ToneSettings& tone, bool inverted, const Grob& grob,
-                       std::vector<std::string>& warnings) {
-    const std::size_t size = BinaryGrobSize(grob.width, grob.height);
+                       const ToneSettings& tone, bool inverted, int objectWidth, int objectHeight,
+                       bool blank, std::vector<std::string>& warnings) {
+    const std::size_t size = BinaryGrobSize(objectWidth, objectHeight);
     if (size > CalculatorMemory)
-        warnings.push_back(name + ": its object is " + std::to_string(grob.width) + " x " +
-                           std::to_string(grob.height) + " pixels, " + std::to_string(size) +
+        warnings.push_back(name + ": its object is " + std::to_string(objectWidth) + " x " +
+                           std::to_string(objectHeight) + " pixels, " + std::to_string(size) +
                            " bytes as the calculator stores it, more than a 48GX's 128 KiB "
                            "holds; --fit 131x64 makes it the calculator's screen");
     if (area.left >= shownWidth || area.top >= height) {
@@ -162,9 +163,7 @@ void AddObjectWarnings(const std::string& name, int shownWidth, int height, cons
                            " picture: it is colour 0 throughout");
         return;
     }
-    if (tone.rule != ToneRule::Index ||
-        !std::all_of(grob.bits.begin(), grob.bits.end(), [](uint8_t byte) { return byte == 0; }))
-        return;
+    if (tone.rule != ToneRule::Index || !blank) return;
     if (inverted)
         warnings.push_back(name + ": the area " + AreaText(area) +
                            " is colour 0 throughout, so its object, inverted, is blank");
@@ -190,12 +189,122 @@ PictureResult Failed(int code, std::string message) {
     return result;
 }
 
+// A plain conversion streams: no fit, no error diffusion, no preview and nothing sent, so each
+// row of the picture is toned and written as it is read.
+bool Streams(const Options& options) {
+    return !options.fit && options.dither != DitherMethod::FloydSteinberg &&
+           options.dither != DitherMethod::Atkinson && !options.preview && !options.sendPort &&
+           !options.noOutput;
+}
+
+// The rest of the stream's rows read and dropped, so that a cut-short picture is known; false
+// with `error` when the data is bad.
+bool ReadRemainingRows(PictureStream& stream, std::vector<uint8_t>& row, std::string& error) {
+    while (stream.rowsRead < stream.header.height)
+        if (!ReadPictureRow(stream, row.data(), error)) return false;
+    return true;
+}
+
+// ConvertPicture's plain conversion: the same checks, messages and object, written as the
+// picture's rows come (a format read only whole hands out its rows from the whole picture). A
+// picture found cut short or bad on the way leaves the output as it was.
+PictureResult ConvertStreaming(const Options& options, const std::string& name,
+                               const InputFile& input, const std::string& output,
+                               const KeptFiles& inputs) {
+    PictureResult result;
+    std::string reason;
+    PictureRequest request;
+    request.planarRgb = true;
+    PictureStream stream;
+    if (!OpenPicture(input.Data(), input.Size(), request, stream, reason))
+        return Failed(1, "cannot read " + name + ": " + reason);
+    const Picture& header = stream.header;
+    std::vector<uint8_t> row(PictureRowBytes(header));
+    const std::string cutShort = "; the file is cut short (--partial converts what there is)";
+
+    // The area and the tone; a refusal of them still says first that the file is cut short.
+    const Area area =
+        options.area ? *options.area : Area{0, 0, header.fullWidth, header.fullHeight};
+    PictureResult refused;
+    if (const std::string limit = ObjectLimitText(options, area.width, area.height); !limit.empty())
+        refused = Failed(1, "cannot convert " + name + ": the whole picture of " +
+                                std::to_string(area.width) + " x " + std::to_string(area.height) +
+                                " pixels " + limit);
+    std::string usage;
+    std::optional<ToneSettings> tone;
+    if (refused.code == 0) {
+        tone = ChooseTone(options, name, header, usage);
+        if (!tone) refused = Failed(2, usage);
+    }
+    if (refused.code != 0) {
+        if (!ReadRemainingRows(stream, row, reason))
+            return Failed(1, "cannot read " + name + ": " + reason);
+        if (header.truncatedLine >= 0 && !options.partial)
+            return Failed(1,
+                          "cannot read " + name + ": " + PictureTruncationText(header) + cutShort);
+        return refused;
+    }
+
+    const std::string shownOutput = output == "-" ? std::string("standard output") : output;
+    OutputWriter out;
+    if (!out.Begin(output, inputs, reason)) {
+        std::string readError;
+        if (!ReadRemainingRows(stream, row, readError))
+            return Failed(1, "cannot read " + name + ": " + readError);
+        if (header.truncatedLine >= 0 && !options.partial)
+            return Failed(1,
+                          "cannot read " + name + ": " + PictureTruncationText(header) + cutShort);
+        return Failed(1, "cannot write " + shownOutput + ": " + reason);
+    }
+    bool written = true;
+    std::string writeError;
+    GrobRowWriter writer(area.width, area.height, options.grey, options.binary, options.invert,
+                         [&](std::string_view piece) {
+                             if (written) written = out.Write(piece, writeError);
+                         });
+    const PictureTone pictureTone = PrepareTone(*tone, header);
+    std::vector<uint8_t> colours(static_cast<std::size_t>(area.width));
+    // Every row is read, also past the area, so that a cut-short picture is known.
+    while (stream.rowsRead < header.height) {
+        const int y = stream.rowsRead;
+        if (!ReadPictureRow(stream, row.data(), reason))
+            return Failed(1, "cannot read " + name + ": " + reason);
+        input.Release(PictureBytesPassed(stream));
+        if (y < area.top || y - area.top >= area.height || !written) continue;
+        ToneLine(pictureTone, row.data(), area.left, area.width, y - area.top, colours.data());
+        writer.AddRow(colours.data());
+    }
+    if (header.truncatedLine >= 0 && !options.partial)
+        return Failed(1, "cannot read " + name + ": " + PictureTruncationText(header) + cutShort);
+    for (int r = std::max(0, header.height - area.top); r < area.height && written; ++r) {
+        ToneLine(pictureTone, nullptr, area.left, area.width, r, colours.data());
+        writer.AddRow(colours.data());
+    }
+    writer.Finish();
+    if (!written || !out.Commit(writeError))
+        return Failed(1, "cannot write " + shownOutput + ": " + writeError);
+    result.objectWritten = true;
+
+    if (header.truncatedLine >= 0)
+        result.warnings.push_back(name + ": " + PictureTruncationText(header) +
+                                  "; the rest is taken as colour 0");
+    if (header.paletteMissing && tone->rule == ToneRule::Brightness)
+        result.warnings.push_back(name +
+                                  ": the 256-colour palette at the end of the file is missing; "
+                                  "colour numbers are taken as greys");
+    AddObjectWarnings(name, header.fullWidth, header.fullHeight, area, *tone, options.invert,
+                      area.width, (options.grey ? 2 : 1) * area.height, writer.Blank(),
+                      result.warnings);
+    return result;
+}
+
 // Converts one picture, read into `input`, to `output` (and its preview, when asked). Every check
 // that can refuse comes before the first write; `inputs` are the files of the run, never written.
 // With --send, `written` is given the object in the form written (also with --no-output).
 PictureResult ConvertPicture(const Options& options, const std::string& name,
                              const InputFile& input, const std::string& output,
                              const KeptFiles& inputs, std::string& written) {
+    if (Streams(options)) return ConvertStreaming(options, name, input, output, inputs);
     PictureResult result;
 
     // Decode the picture.
@@ -211,7 +320,7 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
         }
     }
     Picture picture;
-    if (!DecodePicture(input.bytes.data(), input.bytes.size(), request, picture, reason))
+    if (!DecodePicture(input.Data(), input.Size(), request, picture, reason))
         return Failed(1, "cannot read " + name + ": " + reason);
     if (picture.truncatedLine >= 0 && !options.partial)
         return Failed(1, "cannot read " + name + ": " + PictureTruncationText(picture) +
@@ -244,8 +353,10 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     Grob grob = photoPath ? PhotoGrob(pictureTone, DecodedArea(area, picture), area, options)
                           : AreaGrob(pictureTone, area, options.grey);
     if (options.invert) InvertGrob(grob);
+    const bool blank =
+        std::all_of(grob.bits.begin(), grob.bits.end(), [](uint8_t byte) { return byte == 0; });
     AddObjectWarnings(name, picture.fullWidth, picture.fullHeight, area, *tone, options.invert,
-                      grob, result.warnings);
+                      grob.width, grob.height, blank, result.warnings);
     std::string error;
     PreviewImage preview;
     if (options.preview) {

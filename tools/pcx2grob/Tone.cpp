@@ -66,10 +66,15 @@ const uint8_t* PictureRow(const PictureTone& tone, int y) {
 
 void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uint8_t* colours) {
     const Picture& picture = *tone.picture;
-    const bool byIndex = tone.settings.rule == ToneRule::Index;
     const int y = top + row;
-    const bool rowInside = y < picture.height;
-    const uint8_t* pixels = rowInside ? PictureRow(tone, y) : nullptr;
+    ToneLine(tone, y < picture.height ? PictureRow(tone, y) : nullptr, left, width, row, colours);
+}
+
+void ToneLine(const PictureTone& tone, const uint8_t* pixels, int left, int width, int row,
+              uint8_t* colours) {
+    const Picture& picture = *tone.picture;
+    const bool byIndex = tone.settings.rule == ToneRule::Index;
+    const bool rowInside = pixels != nullptr;
     if (byIndex) {
         // Colour numbers as they are; past the picture colour 0.
         const int inside = rowInside ? std::clamp(picture.width - left, 0, width) : 0;
@@ -81,10 +86,33 @@ void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uin
         std::memset(colours + inside, 0, static_cast<std::size_t>(width - inside));
         return;
     }
+    const uint8_t(*cells)[256] = tone.colourOf[row & 3];
     // A 24-bit row wholly inside the picture, the usual case, goes without the per-pixel checks.
+    if (!picture.indexed && rowInside && left + width <= picture.width && picture.planarRgb) {
+        // Straight from the planes: the brightness of a few pixels at a time, then their colours.
+        const uint8_t* red = pixels + left;
+        const uint8_t* green = red + picture.width;
+        const uint8_t* blue = green + picture.width;
+        // Whole steps of a fixed count, which the compiler does many pixels at a time.
+        constexpr int Step = 64;
+        uint8_t brightness[Step];
+        int i = 0;
+        for (; i + Step <= width; i += Step) {
+            for (int k = 0; k < Step; ++k)
+                brightness[k] =
+                    static_cast<uint8_t>(BrightnessOf(red[i + k], green[i + k], blue[i + k]));
+            for (int k = 0; k < Step; k += 4) {
+                colours[i + k] = cells[0][brightness[k]];
+                colours[i + k + 1] = cells[1][brightness[k + 1]];
+                colours[i + k + 2] = cells[2][brightness[k + 2]];
+                colours[i + k + 3] = cells[3][brightness[k + 3]];
+            }
+        }
+        for (; i < width; ++i) colours[i] = cells[i & 3][BrightnessOf(red[i], green[i], blue[i])];
+        return;
+    }
     if (!picture.indexed && rowInside && left + width <= picture.width) {
         const uint8_t* rgb = pixels + 3 * static_cast<std::size_t>(left);
-        const uint8_t(*cells)[256] = tone.colourOf[row & 3];
         // Four pixels a step, one for each column of the dither cell.
         int i = 0;
         for (; i + 4 <= width; i += 4, rgb += 12) {
@@ -96,12 +124,18 @@ void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uin
         for (; i < width; ++i, rgb += 3) colours[i] = cells[i & 3][Brightness(rgb)];
         return;
     }
+    const std::size_t plane = picture.planarRgb ? static_cast<std::size_t>(picture.width) : 1;
+    const std::size_t step = picture.planarRgb ? 1 : 3;
     for (int i = 0; i < width; ++i) {
         const int x = left + i;
         const bool inside = rowInside && x < picture.width;
         int brightness = 0;
-        if (inside)
-            brightness = picture.indexed ? tone.brightness[pixels[x]] : Brightness(pixels + 3 * x);
-        colours[i] = tone.colourOf[row & 3][i & 3][brightness];
+        if (inside && picture.indexed) {
+            brightness = tone.brightness[pixels[x]];
+        } else if (inside) {
+            const uint8_t* red = pixels + step * x;
+            brightness = BrightnessOf(red[0], red[plane], red[2 * plane]);
+        }
+        colours[i] = cells[i & 3][brightness];
     }
 }
