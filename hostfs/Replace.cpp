@@ -79,11 +79,34 @@ int MakeDurable(int handle) {
     return 0;
 }
 
+// The same rule for the folders on the way to `path` (and to the targets of their links, `links`
+// being how many may still be followed): any of them that is such a link is named in `fault`.
+bool FolderLinksMayBeFollowed(const std::string& path, int& links, HostFault& fault) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        struct stat info {};
+        if (lstat(folder.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) continue;
+        if (!LinkMayBeFollowed(info, FolderOf(folder)))
+            return Failed(fault, FileFault::SharedLink, EACCES, folder);
+        if (--links < 0) return Failed(fault, FileFault::System, ELOOP, folder);
+        char text[PATH_MAX];
+        const ssize_t length = readlink(folder.c_str(), text, sizeof text - 1);
+        if (length < 0) continue;
+        const std::string target =
+            LinkTarget(folder, std::string(text, static_cast<std::size_t>(length)));
+        if (!FolderLinksMayBeFollowed(target + "/", links, fault)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool FollowOwnLinks(const std::string& path, std::string& target, HostFault& fault) {
     std::string current = path;
+    int links = MaxLinks;
     for (int step = 0; step <= MaxLinks; ++step) {
+        if (!FolderLinksMayBeFollowed(current, links, fault)) return false;
         struct stat info {};
         const bool found = lstat(current.c_str(), &info) == 0;
         if (!found || !S_ISLNK(info.st_mode)) {

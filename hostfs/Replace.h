@@ -60,7 +60,8 @@ struct ReplacePlan {
 
 // Follows the links of the last part of `path` as the kernel's rule for protected links allows:
 // a link in a sticky folder that everyone may write only when it belongs to the folder's owner
-// or to this user (otherwise SharedLink naming it). A dangling link stays the name itself.
+// or to this user (otherwise SharedLink naming it), the folders on the way held to the same rule.
+// A dangling link stays the name itself.
 bool FollowOwnLinks(const std::string& path, std::string& target, HostFault& fault);
 
 // Checks, without writing anything, that `path` can be written and how: its links, whether it is

@@ -518,6 +518,12 @@ TEST_F(FilesTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
     ASSERT_EQ(lchown(planted.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     EXPECT_EQ(WriteWholeFile("SHARED\\OUT.HP", "object"), IoCode::AccessDenied);
     EXPECT_EQ(ReadHostFile(catPath), Bytes(1000));
+    // Nor is such a link to a folder followed on the way to a file
+    const std::string folderLink = shared + "/PICS";
+    ASSERT_EQ(symlink(FolderOf(catPath).c_str(), folderLink.c_str()), 0);
+    ASSERT_EQ(lchown(folderLink.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    EXPECT_EQ(WriteWholeFile("SHARED\\PICS\\NEW.HP", "object"), IoCode::AccessDenied);
+    EXPECT_EQ(access((FolderOf(catPath) + "/NEW.HP").c_str(), F_OK), -1);
 }
 
 TEST_F(FilesTest, FilesLeftOpenByAFailureReportAreGivenBack) {

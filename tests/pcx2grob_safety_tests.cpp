@@ -513,6 +513,28 @@ TEST_F(Pcx2GrobSafety, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
     ASSERT_EQ(lstat(planted.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
 
+    // Nor is one planted as a folder on the way to the output.
+    const std::string rootOnly = dir.Dir("root-only");
+    ASSERT_EQ(chmod(rootOnly.c_str(), 0700), 0);
+    const std::string folderLink = shared + "/pics";
+    ASSERT_EQ(symlink(rootOnly.c_str(), folderLink.c_str()), 0);
+    ASSERT_EQ(lchown(folderLink.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o", folderLink + "/out.HP", picturePath},
+          std::vector<std::string>{"--output-dir", folderLink, picturePath},
+          std::vector<std::string>{"--preview", folderLink + "/p.png", "--no-output",
+                                   picturePath}}) {
+        SCOPED_TRACE(args[0]);
+        Outcome outcome = RunChild(args);
+        EXPECT_EQ(outcome.how, "exit 1");
+        EXPECT_NE(outcome.err.find(": " + folderLink +
+                                   " is a link another user made in a folder "
+                                   "everyone may write: not followed\n"),
+                  std::string::npos)
+            << outcome.err;
+    }
+    EXPECT_EQ(Entries(rootOnly), "");
+
     // Root's own link there is followed as it always is.
     const std::string own = shared + "/own.HP";
     ASSERT_EQ(symlink(victim.c_str(), own.c_str()), 0);
