@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -236,7 +238,10 @@ TransferOutcome SendKermit(const TransferRequest& request, WorkFolder& folder, i
             if (request.progress) request.progress(progress);
         }
     };
-    const ChildResult child = RunChild(command, seconds, nullptr, follow);
+    const ChildResult child = RunChild(command, seconds, nullptr, [&follow] {
+        follow();
+        return true;
+    });
     follow();
     if (child.end != ChildEnd::Exited) return Ended(request, child, seconds, progress, anyAnswer);
 
@@ -337,9 +342,18 @@ TransferOutcome SendXModem(const TransferRequest& request, WorkFolder& folder, i
             if (request.progress) request.progress(progress);
         }
     };
-    const ChildResult child = RunChild(command, seconds, follow, nullptr);
+    // sx waits for a first answer as long as it is let: a calculator silent for its answer time
+    // is given up on, however long the object would take on the line.
+    const auto answerBy =
+        std::chrono::steady_clock::now() + std::chrono::seconds(request.answerSeconds);
+    const ChildResult child = RunChild(command, seconds, follow, [&anyAnswer, answerBy] {
+        return anyAnswer || std::chrono::steady_clock::now() < answerBy;
+    });
     close(port);
-    if (child.end != ChildEnd::Exited) return Ended(request, child, seconds, progress, anyAnswer);
+    if (child.end != ChildEnd::Exited) {
+        return Ended(request, child, anyAnswer ? seconds : std::min(seconds, request.answerSeconds),
+                     progress, anyAnswer);
+    }
     if (child.status != 0) {
         const std::string words = ProgramWords(child.output);
         return Failure(

@@ -211,6 +211,20 @@ TEST_P(Silent, CalculatorIsAFailureThatSaysWhatToStart) {
     EXPECT_NE(outcome.message.find("IOPAR"), std::string::npos) << outcome.message;
 }
 
+// A large object's time on the line is no reason to wait longer for a first answer.
+TEST(SilentXModem, LargeObjectIsGivenUpOnAfterTheAnswerTime) {
+    TempDir dir;
+    LinePair line(dir);
+    TransferRequest request = Request(line.port, {{"CAT", BinaryObject(200)}});
+    request.protocol = TransferProtocol::XModem;
+    request.answerSeconds = 2;
+
+    const TransferOutcome outcome = SendWithin(request);
+
+    EXPECT_NE(outcome.message.find("did not answer within 2 s"), std::string::npos)
+        << outcome.message;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothProtocols, Silent,
                          ::testing::Values(TransferProtocol::Kermit, TransferProtocol::XModem),
                          [](const auto& test) {

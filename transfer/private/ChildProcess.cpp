@@ -125,7 +125,7 @@ std::string FindProgram(const std::string& name) {
 
 ChildResult RunChild(const ChildCommand& command, int seconds,
                      const std::function<void(std::string_view)>& onOutput,
-                     const std::function<void()>& onTick) {
+                     const std::function<bool()>& onTick) {
     ChildResult result;
     // Everything the child needs is made before the fork: after it, only async-signal-safe calls.
     std::vector<std::string> argumentText{command.program};
@@ -206,7 +206,7 @@ ChildResult RunChild(const ChildCommand& command, int seconds,
         if (pipeOpen && watched[1].revents != 0) {
             pipeOpen = ReadPipe(outputPipe[0], result, onOutput);
         }
-        if (onTick) onTick();
+        const bool goOn = !onTick || onTick();
         const pid_t ended = waitpid(child, &status, WNOHANG);
         if (ended == child) {
             if (pipeOpen) ReadPipe(outputPipe[0], result, onOutput);
@@ -225,7 +225,7 @@ ChildResult RunChild(const ChildCommand& command, int seconds,
             result.end = ChildEnd::Cancelled;
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (!goOn || std::chrono::steady_clock::now() >= deadline) {
             EndGroup(child);
             result.end = ChildEnd::TimedOut;
             break;

@@ -32,12 +32,13 @@ struct ChildResult {
 };
 
 // Runs the command for at most `seconds`; `onOutput` gets each piece it writes to the pipe and
-// `onTick` is called about ten times a second while it runs. Signals SIGINT, SIGTERM and SIGHUP
+// `onTick` is called about ten times a second while it runs, ending it as TimedOut when it
+// returns false. Signals SIGINT, SIGTERM and SIGHUP
 // are caught while it runs (our earlier handlers restored after), so a Ctrl+C reaches us and we
 // end the child's group: SIGTERM, then SIGKILL two seconds later.
 ChildResult RunChild(const ChildCommand& command, int seconds,
                      const std::function<void(std::string_view)>& onOutput,
-                     const std::function<void()>& onTick);
+                     const std::function<bool()>& onTick);
 
 // The full path of `name` found in PATH; empty when it is not there.
 std::string FindProgram(const std::string& name);
