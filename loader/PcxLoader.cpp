@@ -20,7 +20,9 @@ namespace {
 
 constexpr int BlockSize = 512;
 constexpr int MaxPlanes = 4;
-constexpr int LineBufferBytes = 81;
+constexpr int LineBufferBytes = PcxWindowLineBytes;
+// The general reader gives pcx2grob the padding pixels this screen shows.
+static_assert(PcxWindowColumns == ScreenWidth && PcxWindowLines == ScreenHeight);
 constexpr int MaxLines = 32768;  // Ymax - Ymin at most 32,767
 
 // Byte source and run-length decoder state of one picture.

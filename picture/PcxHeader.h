@@ -6,6 +6,12 @@
 #include <cstdint>
 
 constexpr int PcxHeaderSize = 128;
+
+// What of a picture the window program's 640 x 480 screen shows: its loader decodes a planar
+// picture's lines of up to 81 bytes, and the screen takes 80 of them (640 pixels) for 480 lines.
+constexpr int PcxWindowColumns = 640;
+constexpr int PcxWindowLines = 480;
+constexpr int PcxWindowLineBytes = 81;
 constexpr uint8_t PcxManufacturer = 0x0A;  // ZSoft's mark in byte 0 of every real file
 constexpr uint8_t PcxRawEncoding = 0;
 constexpr uint8_t PcxRunLengthEncoding = 1;

@@ -56,4 +56,19 @@ struct Picture {
     std::vector<uint8_t> pixels;
     bool paletteMissing = false;  // indexed: the file lacks its palette, greys stand in
     int truncatedLine = -1;       // the row in which the data ended (the rest colour 0), or -1
+    // A PCX picture the window program decodes itself (1 bit in each plane, run-length coded,
+    // lines of at most 81 bytes) shows the rest of each plane line past the width, up to its
+    // screen's 640 columns: those padding pixels' colour numbers, paddingWidth a row from column
+    // `width` on, for the rows up to the screen's 480. Past them, as below the picture, colour 0.
+    int paddingWidth = 0;
+    std::vector<uint8_t> padding;
 };
+
+// The colour number of the padding pixel x (at or past the width), y (0 or more), or -1 where
+// the picture has none.
+inline int PaddingColour(const Picture& picture, int x, int y) {
+    const int column = x - picture.width;
+    if (column < 0 || column >= picture.paddingWidth) return -1;
+    const std::size_t at = static_cast<std::size_t>(y) * picture.paddingWidth + column;
+    return at < picture.padding.size() ? picture.padding[at] : -1;
+}

@@ -87,6 +87,13 @@ public:
                 std::memcpy(row + static_cast<std::size_t>(plane) * format_.width,
                             line + static_cast<std::size_t>(plane) * format_.bytesPerLine,
                             static_cast<std::size_t>(format_.width));
+        } else if (!planar_ && header.paddingWidth > 0 && row_ < PcxWindowLines) {
+            // The whole shown line, whose pixels past the width are the row's padding.
+            padded_.resize(static_cast<std::size_t>(format_.width + header.paddingWidth));
+            UnpackPcxLine(format_, line, static_cast<int>(padded_.size()), padded_.data());
+            std::memcpy(row, padded_.data(), static_cast<std::size_t>(format_.width));
+            header.padding.insert(header.padding.end(), padded_.begin() + format_.width,
+                                  padded_.end());
         } else if (!planar_) {
             UnpackPcxLine(format_, line, format_.width, row);
         }
@@ -100,9 +107,10 @@ public:
 private:
     PcxFormat format_;
     PcxDecoder decoder_;
-    bool planar_;                // RGB rows given as their three planes
-    bool inPlace_;               // and decoded straight into the row
-    std::vector<uint8_t> line_;  // one line of every plane, unless decoded in place
+    bool planar_;                  // RGB rows given as their three planes
+    bool inPlace_;                 // and decoded straight into the row
+    std::vector<uint8_t> line_;    // one line of every plane, unless decoded in place
+    std::vector<uint8_t> padded_;  // the shown pixels of a padded line
     int row_ = 0;
 };
 
@@ -135,6 +143,11 @@ bool OpenPcx(const uint8_t* data, std::size_t size, const PictureRequest& reques
     std::memcpy(header.palette, format.palette, sizeof header.palette);
     header.paletteMissing = format.paletteMissing;
     header.planarRgb = format.rgb && request.planarRgb;
+    // The padding the window program shows: the rest of each plane line up to its 640 columns.
+    if (format.bitsPerPixel == 1 && format.header.encoding == PcxRunLengthEncoding &&
+        format.bytesPerLine <= PcxWindowLineBytes)
+        header.paddingWidth =
+            std::max(0, std::min(8 * format.bytesPerLine, PcxWindowColumns) - format.width);
     stream.source = std::make_unique<PcxRows>(format, data, header.planarRgb);
     return true;
 }

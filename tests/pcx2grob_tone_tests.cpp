@@ -201,8 +201,8 @@ TEST(Pcx2GrobToneBrightness, WholeRowsMatchThePixelByPixelTone) {
                         std::vector<uint8_t> colours(width);
                         std::vector<uint8_t> planarColours(width);
                         ToneRow(tone, left, 0, width, row, colours.data());
-                        ToneLine(planarTone, planar.pixels.data() + 3 * 150 * row, left, width, row,
-                                 planarColours.data());
+                        ToneLine(planarTone, planar.pixels.data() + 3 * 150 * row, row, left, width,
+                                 row, planarColours.data());
                         for (int i = 0; i < width; ++i) {
                             const uint8_t* rgb =
                                 picture.pixels.data() + 3 * (row * picture.width + left + i);

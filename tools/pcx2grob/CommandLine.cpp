@@ -76,7 +76,8 @@ constexpr OptionSpec Table[] = {
      .apply = [](Options& o, const OptionValue&) { o.grey = true; }},
     {.name = "--area", .kind = ValueKind::Numbers, .fields = AreaFields,
      .help = "the area of WIDTH x HEIGHT pixels whose top left pixel is LEFT,TOP (default: the "
-             "whole picture); pixels past the picture count as colour 0",
+             "whole picture); pixels past the picture are what the interactive program shows: "
+             "the padding pixels of a planar picture's lines, else colour 0",
      .apply = [](Options& o, const OptionValue& v) {
          o.area = Area{v.numbers[0], v.numbers[1], v.numbers[2], v.numbers[3]};
      }},

@@ -271,13 +271,13 @@ PictureResult ConvertStreaming(const Options& options, const std::string& name,
             return Failed(1, "cannot read " + name + ": " + reason);
         input.Release(PictureBytesPassed(stream));
         if (y < area.top || y - area.top >= area.height || !written) continue;
-        ToneLine(pictureTone, row.data(), area.left, area.width, y - area.top, colours.data());
+        ToneLine(pictureTone, row.data(), y, area.left, area.width, y - area.top, colours.data());
         writer.AddRow(colours.data());
     }
     if (header.truncatedLine >= 0 && !options.partial)
         return Failed(1, "cannot read " + name + ": " + PictureTruncationText(header) + cutShort);
     for (int r = std::max(0, header.height - area.top); r < area.height && written; ++r) {
-        ToneLine(pictureTone, nullptr, area.left, area.width, r, colours.data());
+        ToneLine(pictureTone, nullptr, area.top + r, area.left, area.width, r, colours.data());
         writer.AddRow(colours.data());
     }
     writer.Finish();
@@ -292,9 +292,9 @@ PictureResult ConvertStreaming(const Options& options, const std::string& name,
         result.warnings.push_back(name +
                                   ": the 256-colour palette at the end of the file is missing; "
                                   "colour numbers are taken as greys");
-    AddObjectWarnings(name, header.fullWidth, header.fullHeight, area, *tone, options.invert,
-                      area.width, (options.grey ? 2 : 1) * area.height, writer.Blank(),
-                      result.warnings);
+    AddObjectWarnings(name, header.fullWidth + header.paddingWidth, header.fullHeight, area, *tone,
+                      options.invert, area.width, (options.grey ? 2 : 1) * area.height,
+                      writer.Blank(), result.warnings);
     return result;
 }
 
@@ -355,8 +355,8 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     if (options.invert) InvertGrob(grob);
     const bool blank =
         std::all_of(grob.bits.begin(), grob.bits.end(), [](uint8_t byte) { return byte == 0; });
-    AddObjectWarnings(name, picture.fullWidth, picture.fullHeight, area, *tone, options.invert,
-                      grob.width, grob.height, blank, result.warnings);
+    AddObjectWarnings(name, picture.fullWidth + picture.paddingWidth, picture.fullHeight, area,
+                      *tone, options.invert, grob.width, grob.height, blank, result.warnings);
     std::string error;
     PreviewImage preview;
     if (options.preview) {

@@ -34,9 +34,10 @@ GreyImage AreaGreyImage(const PictureTone& tone, int left, int top, int width, i
         const uint8_t* row = PictureRow(tone, y);
         for (int i = 0; i < width; ++i) {
             const int x = left + i;
-            if (x >= picture.width)
-                out[i] = 0;
-            else if (!picture.indexed)
+            if (x >= picture.width) {
+                const int padding = PaddingColour(picture, x, y);
+                out[i] = padding >= 0 ? shades[padding] : 0;
+            } else if (!picture.indexed)
                 out[i] = static_cast<uint8_t>(Brightness(row + 3 * x));
             else
                 out[i] = shades[row[x]];

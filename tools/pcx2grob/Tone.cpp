@@ -67,16 +67,17 @@ const uint8_t* PictureRow(const PictureTone& tone, int y) {
 void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uint8_t* colours) {
     const Picture& picture = *tone.picture;
     const int y = top + row;
-    ToneLine(tone, y < picture.height ? PictureRow(tone, y) : nullptr, left, width, row, colours);
+    ToneLine(tone, y < picture.height ? PictureRow(tone, y) : nullptr, y, left, width, row,
+             colours);
 }
 
-void ToneLine(const PictureTone& tone, const uint8_t* pixels, int left, int width, int row,
+void ToneLine(const PictureTone& tone, const uint8_t* pixels, int y, int left, int width, int row,
               uint8_t* colours) {
     const Picture& picture = *tone.picture;
     const bool byIndex = tone.settings.rule == ToneRule::Index;
     const bool rowInside = pixels != nullptr;
     if (byIndex) {
-        // Colour numbers as they are; past the picture colour 0.
+        // Colour numbers as they are; past the picture its padding pixels, then colour 0.
         const int inside = rowInside ? std::clamp(picture.width - left, 0, width) : 0;
         if (picture.colourCount <= 16) {
             if (inside > 0) std::memcpy(colours, pixels + left, static_cast<std::size_t>(inside));
@@ -84,6 +85,9 @@ void ToneLine(const PictureTone& tone, const uint8_t* pixels, int left, int widt
             for (int i = 0; i < inside; ++i) colours[i] = std::min<uint8_t>(pixels[left + i], 15);
         }
         std::memset(colours + inside, 0, static_cast<std::size_t>(width - inside));
+        if (rowInside && picture.paddingWidth > 0)
+            for (int i = inside; i < width; ++i)
+                colours[i] = static_cast<uint8_t>(std::max(PaddingColour(picture, left + i, y), 0));
         return;
     }
     const uint8_t(*cells)[256] = tone.colourOf[row & 3];
@@ -135,6 +139,9 @@ void ToneLine(const PictureTone& tone, const uint8_t* pixels, int left, int widt
         } else if (inside) {
             const uint8_t* red = pixels + step * x;
             brightness = BrightnessOf(red[0], red[plane], red[2 * plane]);
+        } else if (const int padding = rowInside ? PaddingColour(picture, x, y) : -1;
+                   padding >= 0) {
+            brightness = tone.brightness[padding];
         }
         colours[i] = cells[i & 3][brightness];
     }

@@ -54,10 +54,12 @@ const uint8_t* PictureRow(const PictureTone& tone, int y);
 // width-wide area whose top left pixel is left, top. Index rule: the picture's colour numbers (16
 // and up as 15, clear). Brightness rule: the index whose bits the pixel's brightness asks for
 // (set: 0; four greys: black 0, dark grey 1, light grey 2, white 15). A pixel outside the picture
-// is what the window program shows there: colour 0, black.
+// is what the window program shows there: a padding pixel of the picture's lines, else colour 0,
+// black.
 void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uint8_t* colours);
 
 // The same of one row of the picture given by its pixels (a colour number, or R, G, B, or the
-// three planes of a planarRgb row), nullptr for a row below the picture; `row` is the object's.
-void ToneLine(const PictureTone& tone, const uint8_t* pixels, int left, int width, int row,
+// three planes of a planarRgb row), nullptr for a row below the picture; `y` is the picture's row
+// (for its padding pixels), `row` the object's.
+void ToneLine(const PictureTone& tone, const uint8_t* pixels, int y, int left, int width, int row,
               uint8_t* colours);
