@@ -1,6 +1,7 @@
 // JpegReader.cpp — libjpeg-turbo from memory, its errors caught by setjmp in small steps (header,
-// start, rows) that hold no C++ objects, so a longjmp out of libjpeg skips no destructor; libexif
-// opened only for a file with EXIF data.
+// start, rows) that hold no C++ objects, so a longjmp out of libjpeg skips no destructor;
+// libjpeg-turbo opened with dlopen for the first JPEG picture, libexif only for a file with EXIF
+// data.
 #include "picture/private/JpegReader.h"
 
 #include <libexif/exif-data.h>
@@ -25,6 +26,37 @@ constexpr int ScanLimit = 1000;
 // Memory libjpeg may take for one picture (a progressive picture's coefficients at the largest
 // size read are about 400 MB).
 constexpr long MemoryLimit = 1L << 30;
+
+// The libjpeg calls the reader makes, bound when the first JPEG picture comes.
+struct JpegLibrary {
+    SharedLibrary library;
+    decltype(&jpeg_std_error) stdError = nullptr;
+    decltype(&jpeg_CreateDecompress) createDecompress = nullptr;
+    decltype(&jpeg_destroy_decompress) destroyDecompress = nullptr;
+    decltype(&jpeg_mem_src) memorySource = nullptr;
+    decltype(&jpeg_save_markers) saveMarkers = nullptr;
+    decltype(&jpeg_read_header) readHeader = nullptr;
+    decltype(&jpeg_start_decompress) startDecompress = nullptr;
+    decltype(&jpeg_read_scanlines) readScanlines = nullptr;
+};
+
+JpegLibrary Jpeg;  // bound once; its calls are made only after OpenJpeg succeeded
+
+bool OpenJpeg(std::string& error) {
+    if (Jpeg.readScanlines != nullptr) return true;
+    const SharedLibrary& l = Jpeg.library;
+    if (!OpenSharedLibrary("libjpeg.so.62", "libjpeg62-turbo", "JPEG", Jpeg.library, error) ||
+        !BindSharedFunction(l, "jpeg_std_error", Jpeg.stdError, error) ||
+        !BindSharedFunction(l, "jpeg_CreateDecompress", Jpeg.createDecompress, error) ||
+        !BindSharedFunction(l, "jpeg_destroy_decompress", Jpeg.destroyDecompress, error) ||
+        !BindSharedFunction(l, "jpeg_mem_src", Jpeg.memorySource, error) ||
+        !BindSharedFunction(l, "jpeg_save_markers", Jpeg.saveMarkers, error) ||
+        !BindSharedFunction(l, "jpeg_read_header", Jpeg.readHeader, error) ||
+        !BindSharedFunction(l, "jpeg_start_decompress", Jpeg.startDecompress, error))
+        return false;
+    // Bound last: a library found wanting is not taken as open on the next call.
+    return BindSharedFunction(l, "jpeg_read_scanlines", Jpeg.readScanlines, error);
+}
 
 // Everything libjpeg's callbacks touch: plain data only.
 struct JpegState {
@@ -70,13 +102,13 @@ void OnProgress(j_common_ptr common) {
 
 bool ReadHeader(JpegState& state, const uint8_t* data, std::size_t size) {
     if (setjmp(state.jump) != 0) return false;
-    jpeg_create_decompress(&state.info);
+    Jpeg.createDecompress(&state.info, JPEG_LIB_VERSION, sizeof state.info);
     state.created = true;
     state.info.mem->max_memory_to_use = MemoryLimit;
     state.info.progress = &state.progress;
-    jpeg_mem_src(&state.info, data, static_cast<unsigned long>(size));
-    jpeg_save_markers(&state.info, JPEG_APP0 + 1, 0xFFFF);
-    jpeg_read_header(&state.info, TRUE);
+    Jpeg.memorySource(&state.info, data, static_cast<unsigned long>(size));
+    Jpeg.saveMarkers(&state.info, JPEG_APP0 + 1, 0xFFFF);
+    Jpeg.readHeader(&state.info, TRUE);
     return true;
 }
 
@@ -85,7 +117,7 @@ bool Start(JpegState& state, J_COLOR_SPACE output, int divisor) {
     state.info.out_color_space = output;
     state.info.scale_num = 1;
     state.info.scale_denom = static_cast<unsigned>(divisor);
-    jpeg_start_decompress(&state.info);
+    Jpeg.startDecompress(&state.info);
     return true;
 }
 
@@ -107,7 +139,7 @@ bool ReadRows(JpegState& state, uint8_t* rgb, uint8_t* cmykRow) {
     while (state.info.output_scanline < state.info.output_height) {
         uint8_t* out = rgb + static_cast<std::size_t>(state.info.output_scanline) * width * 3;
         JSAMPROW row = cmykRow != nullptr ? cmykRow : out;
-        if (jpeg_read_scanlines(&state.info, &row, 1) != 1) break;
+        if (Jpeg.readScanlines(&state.info, &row, 1) != 1) break;
         if (cmykRow != nullptr) CmykToRgb(cmykRow, out, width, state.info.saw_Adobe_marker != 0);
     }
     return true;
@@ -116,7 +148,7 @@ bool ReadRows(JpegState& state, uint8_t* rgb, uint8_t* cmykRow) {
 struct JpegStateHolder {
     std::unique_ptr<JpegState> state = std::make_unique<JpegState>();
     ~JpegStateHolder() {
-        if (state->created) jpeg_destroy_decompress(&state->info);
+        if (state->created) Jpeg.destroyDecompress(&state->info);
     }
 };
 
@@ -196,9 +228,10 @@ bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest
         error = "not a JPEG picture: the start-of-image marker is missing";
         return false;
     }
+    if (!OpenJpeg(error)) return false;
     JpegStateHolder holder;
     JpegState& state = *holder.state;
-    state.info.err = jpeg_std_error(&state.errors);
+    state.info.err = Jpeg.stdError(&state.errors);
     state.errors.error_exit = OnError;
     state.errors.emit_message = OnMessage;
     state.progress.progress_monitor = OnProgress;

@@ -5,7 +5,7 @@
 set -uo pipefail
 build=${1:?usage: lazy_libraries_test.sh BUILD_DIR SOURCE_DIR}
 fixtures=${2:?usage: lazy_libraries_test.sh BUILD_DIR SOURCE_DIR}/tests/fixtures/formats
-lazy=(libexif libheif libgif libwebp libwebpdemux libtiff libnetpbm)
+lazy=(libjpeg libexif libheif libgif libwebp libwebpdemux libtiff libnetpbm)
 failures=0
 
 # The lazy libraries the converter loaded for picture $1 (a space-separated list).
@@ -26,8 +26,8 @@ check() {
 
 check "$build/samples/sample.pcx" ""
 check "$build/samples/photo.png" ""
-check "$fixtures/cjpeg-baseline-33x17.jpg" ""
-check "$fixtures/exiftool-orientation6-17x33.jpg" "libexif"
+check "$fixtures/cjpeg-baseline-33x17.jpg" "libjpeg"
+check "$fixtures/exiftool-orientation6-17x33.jpg" "libexif libjpeg"
 check "$fixtures/heif-enc-33x17.heic" "libheif"
 check "$fixtures/imagemagick-37x23.avif" "libheif"
 check "$fixtures/imagemagick-33x17.gif" "libgif"
