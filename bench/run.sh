@@ -9,6 +9,7 @@
 # second and peak memory; last the window probe's figures.
 #
 # usage: bench/run.sh BUILD_DIR [REPEATS]    (prints figures; asserts nothing)
+#        BENCH_PART=converter bench/run.sh ...   the converter's table alone
 set -u
 
 repeats=${2:-50}
@@ -90,87 +91,126 @@ row "pcx2grob --version start" "$ours ms = $(ratio "$ours" "$empty") × the empt
     "under 1.5 × the empty program"
 row "pcxtoppm --version start" "$theirs ms = $(ratio "$theirs" "$empty") × the empty program" "—"
 
-# --- Conversion against netpbm's decoding of the same 640x480 file ------------------------------
+# --- One 640x480 picture in four greys against pcxtoppm, side by side -------------------------
+# Rounds of ten runs of each in turn (addTenRuns). To standard output: both write what they make
+# to a pipe thrown away. Into a file: each run a new file, as a user's first conversion writes
+# one; replacing an existing file adds pcx2grob's durable write (an fsync), measured apart.
+mkdir "$work/files"
+fileRun=0
+oursToFile() { fileRun=$((fileRun + 1)); "$converter" --grey -o "$work/files/$fileRun.HP" "$1"; }
+theirsToFile() { fileRun=$((fileRun + 1)); pcxtoppm "$1" >"$work/files/$fileRun.ppm"; }
 makePicture 480 "$work/busy480.pcx"
 for picture in "$sample" "$work/busy480.pcx"; do
     label="sample picture"
     [ "$picture" = "$sample" ] || label="busy picture"
-    theirs=$(msPerRun pcxtoppm "$picture")
-    mono=$(msPerRun "$converter" -o "$work/out.HP" "$picture")
-    grey=$(msPerRun "$converter" --grey -o "$work/out.HP" "$picture")
     size=$(($(stat -c %s "$picture") / 1024))
-    row "pcxtoppm decoding the 640×480 $label ($size KiB)" "$theirs ms" "—"
-    row "pcx2grob whole $label, monochrome" "$mono ms = $(ratio "$mono" "$theirs") × pcxtoppm" "under 1 ×"
-    row "pcx2grob whole $label, four greys" "$grey ms = $(ratio "$grey" "$theirs") × pcxtoppm" "under 1 ×"
+    oursNs=0 theirsNs=0 oursFileNs=0 theirsFileNs=0 replaceNs=0
+    "$converter" --grey -o - "$picture" >/dev/null
+    for ((round = 0; round < repeats; round++)); do
+        addTenRuns oursNs "$converter" --grey -o - "$picture"
+        addTenRuns theirsNs pcxtoppm "$picture"
+        addTenRuns oursFileNs oursToFile "$picture"
+        addTenRuns theirsFileNs theirsToFile "$picture"
+        addTenRuns replaceNs "$converter" --grey -o "$work/replaced.HP" "$picture"
+        rm -f "$work/files/"*
+    done
+    ours=$(perRun "$oursNs") theirs=$(perRun "$theirsNs")
+    oursFile=$(perRun "$oursFileNs") theirsFile=$(perRun "$theirsFileNs")
+    row "640×480 $label ($size KiB) in four greys to standard output: pcx2grob / pcxtoppm" \
+        "$ours ms / $theirs ms = $(ratio "$ours" "$theirs") ×" "under 0.5 ×"
+    row "… both into a new file" \
+        "$oursFile ms / $theirsFile ms = $(ratio "$oursFile" "$theirsFile") ×" "under 0.5 ×"
+    row "… pcx2grob replacing its existing output (a durable write)" "$(perRun "$replaceNs") ms" "—"
 done
 
 # --- Time against picture height (pcx2grob converts the whole picture, every line) --------------
 for lines in 60 480 4800; do
     makePicture "$lines" "$work/busy$lines.pcx"
-    ours=$(msPerRun "$converter" --grey -o "$work/out.HP" "$work/busy$lines.pcx")
+    ours=$(msPerRun "$converter" --grey -o - "$work/busy$lines.pcx")
     theirs=$(msPerRun pcxtoppm "$work/busy$lines.pcx")
-    row "640×$lines busy picture: pcx2grob four greys / pcxtoppm" "$ours ms / $theirs ms" "under pcxtoppm"
+    row "640×$lines busy picture to standard output: pcx2grob four greys / pcxtoppm" \
+        "$ours ms / $theirs ms" "under pcxtoppm"
 done
 
-# --- Peak memory of pcx2grob --------------------------------------------------------------------
-/usr/bin/time -f %M -o "$work/pcx2grob.rss" "$converter" --grey -o "$work/out.HP" \
-    "$work/busy4800.pcx" >/dev/null 2>&1
-row "pcx2grob peak memory (max RSS), 640×4800 picture in four greys" \
-    "$(($(tail -n1 "$work/pcx2grob.rss") / 1024)) MiB" "—"
+# --- Peak memory of a plain conversion, which streams ------------------------------------------
+makePicture 16384 "$work/tall.pcx"
+# Peak memory (max RSS) in MiB of the command.
+peakMiB() {
+    /usr/bin/time -f %M -o "$work/peak.rss" "$@" >/dev/null 2>&1
+    awk '{ kib = $1 } END { printf "%.1f", kib / 1024 }' "$work/peak.rss"
+}
+for form in "" --grey; do
+    label="monochrome"
+    [ -n "$form" ] && label="four greys"
+    # shellcheck disable=SC2086 # an empty form is no argument
+    row "pcx2grob peak memory, 640×16384 16-colour planar run-length PCX ($(($(stat -c %s "$work/tall.pcx") / 1024)) KiB), $label" \
+        "$(peakMiB "$converter" $form -o "$work/tall.HP" "$work/tall.pcx") MiB" "under 16 MiB"
+done
 
 # --- Many pictures in one run against one pcxtoppm run each ------------------------------------
-# $pictures different 640x480 photos from the sample photo maker (seeds 1..N), as 24-bit PCX
-# files and as 16-colour ones (remapped to the EGA colours with dithering, 4 planes).
-pictures=${BENCH_PICTURES:-1000}
-mkdir "$work/rgb" "$work/ega" "$work/out-rgb" "$work/out-ega"
+# $pictures different 640x480 photo-like pictures: ImageMagick's plasma fractal with a seed each
+# when ImageMagick is installed (only for this), else the sample photo maker's (seeds 1..N); as
+# 24-bit PCX files and as 16-colour ones (remapped to the EGA colours with dithering, 4 planes).
+pictures=${BENCH_PICTURES:-300}
+mkdir "$work/rgb" "$work/ega"
 python3 -c "
 import sys
 c = [0,0,0, 0,0,170, 0,170,0, 0,170,170, 170,0,0, 170,0,170, 170,85,0, 170,170,170,
      85,85,85, 85,85,255, 85,255,85, 85,255,255, 255,85,85, 255,85,255, 255,255,85, 255,255,255]
 sys.stdout.buffer.write(b'P6\n16 1\n255\n' + bytes(c))" >"$work/ega.ppm"
-echo "bench: drawing $pictures photos..." >&2
-for ((n = 1; n <= pictures; n++)); do
-    "$makePhoto" 640 480 "$n" "$work/photo.ppm" || fail "make_photo failed"
-    ppmtopcx -24bit "$work/photo.ppm" >"$work/rgb/photo$n.pcx" 2>/dev/null || fail "ppmtopcx failed"
-    pnmremap -quiet -fs -mapfile="$work/ega.ppm" "$work/photo.ppm" 2>/dev/null |
-        ppmtopcx -planes 4 >"$work/ega/photo$n.pcx" 2>/dev/null || fail "pnmremap/ppmtopcx failed"
-done
-# Milliseconds of the command (one warm-up run first).
-msOnce() {
-    "$@" >/dev/null 2>&1
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN { printf "%.0f", ns / 1e6 }'
-}
+photoKind="the sample photo maker's photos"
+command -v convert >/dev/null && photoKind="ImageMagick's plasma:fractal, a seed each"
+echo "bench: drawing $pictures pictures ($photoKind)..." >&2
+export work makePhoto
+# shellcheck disable=SC2016 # expanded by the shell xargs starts
+seq 1 "$pictures" | xargs -P "$(nproc)" -I{} bash -c '
+    if command -v convert >/dev/null; then
+        convert -size 640x480 -seed {} plasma:fractal ppm:"$work/photo{}.ppm"
+    else
+        "$makePhoto" 640 480 {} "$work/photo{}.ppm"
+    fi || exit 1
+    ppmtopcx -24bit "$work/photo{}.ppm" >"$work/rgb/photo{}.pcx" 2>/dev/null || exit 1
+    pnmremap -quiet -fs -mapfile="$work/ega.ppm" "$work/photo{}.ppm" 2>/dev/null |
+        ppmtopcx -planes 4 >"$work/ega/photo{}.pcx" 2>/dev/null || exit 1
+    rm -f "$work/photo{}.ppm"' || fail "drawing the pictures failed"
 eachPcxtoppm() { for f in "$1"/*.pcx; do pcxtoppm "$f"; done; }
+nowNs() { date +%s%N; }
 for kind in rgb ega; do
     label="24-bit"
     [ "$kind" = ega ] && label="16-colour"
-    theirs=$(msOnce eachPcxtoppm "$work/$kind")
-    # A fresh folder for the timed run: replacing files of the warm-up would add their syncs.
-    "$converter" --output-dir "$work/out-$kind" "$work/$kind"/*.pcx >/dev/null 2>&1
-    rm -rf "$work/out-$kind"
-    mkdir "$work/out-$kind"
-    start=$(date +%s%N)
-    "$converter" --output-dir "$work/out-$kind" "$work/$kind"/*.pcx >/dev/null 2>&1 ||
-        fail "pcx2grob failed on the $label photos"
-    ours=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.0f", ns / 1e6 }')
-    row "$pictures different 640×480 $label photos: one pcx2grob run / $pictures pcxtoppm runs" \
+    # Side by side, three rounds: one pcx2grob run into a fresh folder (so that no file is
+    # replaced), then a pcxtoppm run of each picture.
+    oursNs=0 theirsNs=0
+    eachPcxtoppm "$work/$kind" >/dev/null 2>&1
+    for round in 1 2 3; do
+        rm -rf "$work/out"
+        mkdir "$work/out"
+        start=$(nowNs)
+        "$converter" --output-dir "$work/out" "$work/$kind"/*.pcx >/dev/null 2>&1 ||
+            fail "pcx2grob failed on the $label pictures"
+        middle=$(nowNs)
+        eachPcxtoppm "$work/$kind" >/dev/null 2>&1
+        end=$(nowNs)
+        oursNs=$((oursNs + middle - start)) theirsNs=$((theirsNs + end - middle))
+    done
+    ours=$((oursNs / 3000000)) theirs=$((theirsNs / 3000000))
+    row "$pictures different 640×480 $label pictures: one pcx2grob run / $pictures pcxtoppm runs" \
         "$ours ms / $theirs ms = $(ratio "$ours" "$theirs") ×" "under 0.2 ×"
 done
 
-# --- One large photo fitted to the calculator's screen -------------------------------------------
+# --- One large photo: plain (streamed) and fitted to the calculator's screen --------------------
 "$makePhoto" 4000 3000 1 "$work/large.ppm" || fail "make_photo failed"
 ppmtopcx -24bit "$work/large.ppm" >"$work/large.pcx" 2>/dev/null || fail "ppmtopcx failed"
 pnmtopng "$work/large.ppm" >"$work/large.png" 2>/dev/null || fail "pnmtopng failed"
 for large in large.pcx large.png; do
+    plain=(-o "$work/large.HP" "$work/$large")
     fitted=(--fit 131x64 --dither=floyd-steinberg -o "$work/large.HP" "$work/$large")
+    elapsed=$(msPerRun "$converter" "${plain[@]}")
+    row "4000×3000 photo (${large#large.}), plain conversion: time, peak memory" \
+        "$elapsed ms, $(peakMiB "$converter" "${plain[@]}") MiB" "under 16 MiB"
     elapsed=$(msPerRun "$converter" "${fitted[@]}")
-    /usr/bin/time -f %M -o "$work/large.rss" "$converter" "${fitted[@]}" >/dev/null 2>&1
     row "4000×3000 photo (${large#large.}) --fit 131x64 --dither=floyd-steinberg: time, peak memory" \
-        "$elapsed ms, $(($(tail -n1 "$work/large.rss") / 1024)) MiB" "under 500 ms, under 100 MiB"
+        "$elapsed ms, $(peakMiB "$converter" "${fitted[@]}") MiB" "under 500 ms, under 100 MiB"
 done
 
 # --- The same photo as a JPEG: pcx2grob against netpbm's pipeline and ImageMagick ----------------
@@ -209,6 +249,8 @@ for jpeg in large progressive; do
             "$ours ms / $magick ms = $(ratio "$ours" "$magick") ×" "$magickGoal"
     fi
 done
+
+[ "${BENCH_PART:-}" = converter ] && exit 0
 
 # --- Sending an object to the calculator through a line paced as 9600 bps ----------------------
 bash "$here/send_bench.sh" "$build"
