@@ -452,7 +452,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool grobFile = picture != "-" && StartsAsGrob(ReadFuzzFile(picture));
         if (!grobFile && !options.noOutput && output != "-")
             Check(IsGrobFile(ReadFuzzFile(output)), "the output holds no object");
-        if (options.preview)
+        // A preview of "-" goes to standard output, which the run does not keep.
+        if (options.preview && *options.preview != "-")
             Check(IsWholePng(ReadFuzzFile(*options.preview)), "the preview is no whole PNG");
     }
     return 0;
