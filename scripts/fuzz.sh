@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build="build-fuzz"
-# Goals, printed (not enforced): executions a second of one job for the loader and the writer,
-# and executions of every target in an hour.
+# Goals, printed (not enforced): executions a second of one job for the loader, the writer and
+# the DOS names, and executions of every target in an hour.
 rate_goal=5000
 hour_goal=10000000
 
@@ -50,7 +50,7 @@ for target in "${targets[@]}"; do
   hour=$((${rate:-0} * 3600))
   note=""
   case "$target" in
-    fuzz_pcx_loader | fuzz_grob_writer)
+    fuzz_pcx_loader | fuzz_grob_writer | fuzz_dos_names)
       [ "${rate:-0}" -ge "$rate_goal" ] || note="; below the goal of $rate_goal exec/s" ;;
   esac
   [ "$hour" -ge "$hour_goal" ] || note="$note; an hour would not reach $hour_goal"
