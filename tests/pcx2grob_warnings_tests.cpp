@@ -61,6 +61,19 @@ TEST(Pcx2GrobWarnings, AppearInTheirCasesOnlyAndTheObjectIsStillWritten) {
     }
 }
 
+// Inverted, an area of nothing but colour 0 is the blank one; a plain run sets every pixel of it
+// and says nothing.
+TEST(Pcx2GrobWarnings, AnInvertedAreaOfColourZeroIsBlank) {
+    TempDir dir;
+    const std::string path = dir.File("Z.PCX", EncodePcx(TestPicture::FromRows({"0000"}, 4, 1)));
+    const ConverterOutcome inverted = RunConverter({"--invert", "-o", "-", path});
+    EXPECT_EQ(inverted.code, 0);
+    EXPECT_EQ(inverted.err, "pcx2grob: warning: " + path +
+                                ": the area 0,0,4,1 is colour 0 throughout, so its object, "
+                                "inverted, is blank\n");
+    EXPECT_EQ(RunConverter({"-o", "-", path}).err, "");
+}
+
 TEST(Pcx2GrobWarnings, FitTakesEitherCaseOfX) {
     TempDir dir;
     const std::string path = dir.File("P.PCX", EncodePcx(TestPicture::FromRows({}, 40, 20, 0)));
