@@ -76,6 +76,8 @@ TEST(Pcx2GrobOptions, ChecksOfTheTableSayWhatIsWrong) {
          "--output and --no-output exclude each other"},
         {{"--scale", "3", "A.PCX"}, "--scale needs --preview"},
         {{"--colour", "A.PCX"}, "unknown option --colour"},
+        {{"--tone", "index", "--dither", "A.PCX"},
+         "--threshold and --dither tone by brightness: --tone index takes neither"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));

@@ -725,7 +725,7 @@ Options ParseCommandLine(int argc, char** argv) {
 
     // Without --tone they ask for brightness.
     if (options.toneTuned && options.toneGiven && options.tone.rule != ToneRule::Brightness)
-        throw UsageError{"--threshold and --dither go with --tone brightness"};
+        throw UsageError{"--threshold and --dither tone by brightness: --tone index takes neither"};
     if (options.pictures.empty()) throw UsageError{"no picture given"};
     if (options.pictures.size() > 1 && options.output)
         throw UsageError{
