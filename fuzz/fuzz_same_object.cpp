@@ -1,6 +1,7 @@
 // fuzz_same_object.cpp — any bytes as a picture for both programs: wherever the window program's
 // loader and the converter's reader both take the picture, the screen's colours and the objects
 // made of them are the converter's, padding pixels of the lines included.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string picture = FuzzFile("SAME.PCX");
     if (!WriteFuzzFile(picture, data, size)) return 0;
 
-    // The converter's reader, the rows the screen can show.
+    // The converter's reader, the rows the screen can show; bytes of another format are the other
+    // readers' targets' business.
+    if (FormatOfPicture(data, size) != PictureFormat::Pcx) return 0;
     PictureStream stream;
     std::string error;
     if (!OpenPicture(data, size, PictureRequest{}, stream, error)) return 0;
@@ -61,20 +64,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();  // a readable regular file never ends the program
     }
 
+    // The rows that hold the picture; below them both give colour 0 (the converter's rows are
+    // compared there too).
     ToneSettings settings;
     settings.grey = true;
     const PictureTone tone = PrepareTone(settings, converted);
-    std::vector<uint8_t> shown(ScreenWidth);
+    const int shownRows = std::max(rows, 1);
+    std::vector<uint8_t> shown(static_cast<std::size_t>(ScreenWidth) * ScreenHeight);
     std::vector<uint8_t> toned(ScreenWidth);
     for (int y = 0; y < ScreenHeight; ++y) {
-        ScreenRow(y, shown.data());
+        uint8_t* screenRow = shown.data() + static_cast<std::size_t>(y) * ScreenWidth;
+        ScreenRow(y, screenRow);
         ToneRow(tone, 0, 0, ScreenWidth, y, toned.data());
-        if (shown != toned) std::abort();
+        if (std::memcmp(screenRow, toned.data(), ScreenWidth) != 0) std::abort();
     }
-    const Grob window = GrobOfColours(ScreenWidth, ScreenHeight, true,
-                                      [](int row, uint8_t* colours) { ScreenRow(row, colours); });
+    const Grob window = GrobOfColours(ScreenWidth, shownRows, true, [&](int row, uint8_t* colours) {
+        std::memcpy(colours, shown.data() + static_cast<std::size_t>(row) * ScreenWidth,
+                    ScreenWidth);
+    });
     const Grob converter = GrobOfColours(
-        ScreenWidth, ScreenHeight, true,
+        ScreenWidth, shownRows, true,
         [&](int row, uint8_t* colours) { ToneRow(tone, 0, 0, ScreenWidth, row, colours); });
     if (!(window == converter)) std::abort();
     return 0;
