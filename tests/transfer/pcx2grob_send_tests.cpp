@@ -153,6 +153,12 @@ TEST(Pcx2GrobSend, AGrobFileGoesUnderTheNameGivenAndFailuresAreStatusOne) {
         EXPECT_EQ(ReadHostFile(dir.path() + "/in/Pic1"), ReadHostFile(object));
     }
     const std::string noName = WritePicture(dir, "123.pcx");
+    // Objects cut short would reach the calculator as they are: never sent.
+    const std::string written = ReadHostFile(object);
+    const std::string cutText = dir.File("cut.hp", written.substr(0, written.size() / 2));
+    ASSERT_EQ(RunConverter({"--binary", "-o", dir.path() + "/bin.hp", picture}).code, 0);
+    const std::string cutBinary =
+        dir.File("cutbin.hp", ReadHostFile(dir.path() + "/bin.hp").substr(0, 40));
     const struct {
         std::vector<std::string> args;
         std::string said;
@@ -161,6 +167,8 @@ TEST(Pcx2GrobSend, AGrobFileGoesUnderTheNameGivenAndFailuresAreStatusOne) {
          "pcx2grob: cannot send to " + dir.path() + "/ttyNONE: no such port"},
         {{"--send", line.port, "--no-output", noName},
          "pcx2grob: cannot send " + noName + ": its name gives no name the calculator takes"},
+        {{"--send", line.port, cutText}, "pcx2grob: cannot send " + cutText + ": "},
+        {{"--send", line.port, cutBinary}, "pcx2grob: cannot send " + cutBinary + ": "},
         {{"--send", line.port, "--no-output", "--grey", object},
          "pcx2grob: " + object +
              " is a GROB file: only --grey, --preview FILE.png, --scale, "

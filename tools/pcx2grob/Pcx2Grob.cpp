@@ -386,14 +386,21 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     return result;
 }
 
-// Sends the GROB files of the run (name and bytes) as they are; 0 when all were sent, 1 when one
-// cannot be or the transfer fails.
+// Sends the GROB files of the run (name and bytes) as they are, once each is read whole (one cut
+// short or spoilt never reaches the calculator); 0 when all were sent, 1 when one cannot be or
+// the transfer fails.
 int SendGrobFiles(const Options& options,
                   const std::vector<std::pair<std::string, std::string_view>>& files) {
     std::vector<TransferObject> objects;
     for (const auto& [name, bytes] : files) {
         TransferObject object;
         std::string error;
+        Grob grob;
+        if (!ParseGrobFile(bytes, grob, error)) {
+            std::fprintf(stderr, "pcx2grob: cannot send %s: %s\n",
+                         name == "-" ? "standard input" : name.c_str(), error.c_str());
+            return 1;
+        }
         if (!PrepareObject(options, name, bytes, object, error)) {
             std::fprintf(stderr, "pcx2grob: %s\n", error.c_str());
             return 1;
