@@ -16,7 +16,9 @@ namespace {
 // times a second; only on a terminal.
 class SendLine {
 public:
-    explicit SendLine(const std::string& port) : port_(port), shown_(isatty(STDERR_FILENO) == 1) {}
+    // Shown on a terminal, unless `quiet`.
+    SendLine(const std::string& port, bool quiet)
+        : port_(port), shown_(!quiet && isatty(STDERR_FILENO) == 1) {}
 
     void Waiting(const std::string& name, const char* what) {
         Draw("pcx2grob: " + name + " to " + port_ + ": waiting for the calculator's " + what);
@@ -91,7 +93,7 @@ int SendObjects(const Options& options, const std::vector<TransferObject>& objec
     request.baud = options.baud;
     request.server = options.server;
     request.objects = objects;
-    SendLine line(request.port);
+    SendLine line(request.port, options.quiet);
     const char* waitsFor = options.protocol == TransferProtocol::XModem ? "XRECV"
                            : options.server                             ? "SERVER"
                                                                         : "RECV";
@@ -107,7 +109,7 @@ int SendObjects(const Options& options, const std::vector<TransferObject>& objec
     std::string names;
     for (const TransferObject& object : objects) names += (names.empty() ? "" : ", ") + object.name;
     line.End("pcx2grob: sent " + names + " to " + request.port);
-    if (!outcome.message.empty())
+    if (!outcome.message.empty() && !options.quiet)
         std::fprintf(stderr, "pcx2grob: warning: %s\n", outcome.message.c_str());
     return 0;
 }
