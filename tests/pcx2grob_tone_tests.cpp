@@ -255,7 +255,9 @@ TEST(Pcx2GrobToneTable, HoldsOnEveryFixture) {
             ASSERT_EQ(brightness.code, 0) << brightness.err;
             EXPECT_EQ(plain.out, byNumber ? index.out : brightness.out);
             EXPECT_EQ(index.code, picture.indexed ? 0 : 2) << index.err;
-            EXPECT_EQ(convert({"--dither"}).out, convert({"--tone", "brightness", "--dither"}).out);
+            const ConverterOutcome dither = convert({"--dither"});
+            EXPECT_EQ(dither.code, 0) << dither.err;
+            EXPECT_EQ(dither.out, convert({"--tone", "brightness", "--dither"}).out);
 
             std::vector<std::string> inverted = GrobBitmapRows(convert({"--invert"}).out);
             for (std::string& row : inverted)
