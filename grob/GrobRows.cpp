@@ -15,9 +15,49 @@ constexpr std::size_t PieceSize = 32768;
 
 }  // namespace
 
+// Both bitmaps' bits of a row in one pass: for each two neighbouring colours, at each of the four
+// places of two pixels in a byte, the first bitmap's two bits in the low byte and the second's in
+// the high one.
 struct GrobRowWriter::Packers {
-    ColourRowPacker first;
-    ColourRowPacker second;
+    uint32_t sets[2] = {};
+    uint16_t pairs[4][16][16] = {};
+
+    explicit Packers(const BitmapColours& bitmaps) {
+        sets[0] = bitmaps.sets[0];
+        sets[1] = bitmaps.count > 1 ? bitmaps.sets[1] : 0;
+        for (int place = 0; place < 4; ++place)
+            for (int left = 0; left < 16; ++left)
+                for (int right = 0; right < 16; ++right) {
+                    unsigned bits = 0;
+                    for (int bitmap = 0; bitmap < 2; ++bitmap)
+                        bits |=
+                            (((sets[bitmap] >> left) & 1u) | ((sets[bitmap] >> right) & 1u) << 1)
+                            << (2 * place + 8 * bitmap);
+                    pairs[place][left][right] = static_cast<uint16_t>(bits);
+                }
+    }
+
+    // Packs colours[0..width-1] into the rows of both bitmaps; `first` may be `colours` itself,
+    // and `second` may be `first` when only the first is wanted (it is written last).
+    void Pack(const uint8_t* colours, int width, uint8_t* first, uint8_t* second) const {
+        int x = 0;
+        std::size_t b = 0;
+        for (; x + 8 <= width; x += 8, ++b) {
+            const uint8_t* c = colours + x;
+            const unsigned bits = pairs[0][c[0] & 15][c[1] & 15] | pairs[1][c[2] & 15][c[3] & 15] |
+                                  pairs[2][c[4] & 15][c[5] & 15] | pairs[3][c[6] & 15][c[7] & 15];
+            second[b] = static_cast<uint8_t>(bits >> 8);
+            first[b] = static_cast<uint8_t>(bits);
+        }
+        if (x < width) {
+            unsigned last[2] = {0, 0};
+            for (int k = 0; x + k < width; ++k)
+                for (int bitmap = 0; bitmap < 2; ++bitmap)
+                    last[bitmap] |= ((sets[bitmap] >> (colours[x + k] & 15)) & 1u) << k;
+            second[b] = static_cast<uint8_t>(last[1]);
+            first[b] = static_cast<uint8_t>(last[0]);
+        }
+    }
 };
 
 GrobRowWriter::GrobRowWriter(int width, int height, bool grey, bool binary, bool invert,
@@ -28,9 +68,7 @@ GrobRowWriter::GrobRowWriter(int width, int height, bool grey, bool binary, bool
       invert_(invert),
       rowBytes_(GrobRowBytes(width)),
       sink_(std::move(sink)) {
-    const BitmapColours bitmaps = ColoursOfBitmaps(grey);
-    packers_ = std::make_unique<Packers>(
-        Packers{ColourRowPacker(bitmaps.sets[0]), ColourRowPacker(bitmaps.sets[grey ? 1 : 0])});
+    packers_ = std::make_unique<Packers>(ColoursOfBitmaps(grey));
     const int rows = (grey ? 2 : 1) * height;
     if (binary) {
         const std::vector<uint8_t> head = BinaryGrobHead(width, rows);
@@ -63,13 +101,14 @@ void GrobRowWriter::Flush() {
 
 void GrobRowWriter::AddRow(uint8_t* colours) {
     if (grey_) {
-        // The second bitmap first, from the colours, before the first packs over them.
         const std::size_t at = second_.size();
         second_.resize(at + rowBytes_);
-        packers_->second.Pack(colours, width_, second_.data() + at);
+        packers_->Pack(colours, width_, colours, second_.data() + at);
         Finished(second_.data() + at);
+    } else {
+        // Monochrome's second bitmap is empty: its bits go over the row's own colours too.
+        packers_->Pack(colours, width_, colours, colours);
     }
-    packers_->first.Pack(colours, width_, colours);
     Finished(colours);
     PutRow(colours);
 }
