@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint8_t TrailingPaletteMarker = 0x0C;
@@ -147,6 +151,35 @@ uint8_t NextRawByte(PcxDecoder& decoder) {
 std::size_t DecodeRunsUnchecked(PcxDecoder& decoder, uint8_t* line, std::size_t k,
                                 std::size_t count) {
     const uint8_t* in = decoder.data + decoder.position;
+#if defined(__SSE2__)
+    // While the line has room for 192 more bytes (and the data so at least 384): sixteen bytes
+    // at a time, the places of their run codes found at once, then two steps each of the
+    // literals up to the next code and that run, without a branch on what they were; the next
+    // sixteen start after what the two steps took. A photo's data, where about a code in four to
+    // fourteen is a run, mostly takes one load a window. The stores may spill past what is
+    // decoded, never past the line, and the bytes spilt are decoded afterwards.
+    const __m128i runCodes = _mm_set1_epi8(static_cast<char>(0xC0));
+    while (count - k >= 192) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const auto isCode = _mm_cmpeq_epi8(_mm_max_epu8(sixteen, runCodes), sixteen);
+        // Bits 16 and 17 stand for "no code before the window's end".
+        const unsigned codes = static_cast<unsigned>(_mm_movemask_epi8(isCode)) | 0x30000u;
+        unsigned at = 0;
+        for (int step = 0; step < 2; ++step) {
+            const unsigned next = static_cast<unsigned>(std::countr_zero(codes >> at << at));
+            const std::size_t hasRun = next < 16 ? 1 : 0;
+            std::memcpy(line + k, in + at, 16);
+            k += next - at;
+            const std::size_t run = hasRun * static_cast<std::size_t>(std::max(in[next] & 0x3F, 1));
+            const uint64_t fill = in[next + 1] * 0x0101010101010101u;
+            std::memcpy(line + k, &fill, 8);
+            for (std::size_t n = 8; n < run; n += 8) std::memcpy(line + k + n, &fill, 8);
+            k += run;
+            at = next + 2 * static_cast<unsigned>(hasRun);
+        }
+        in += at;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         // While the line has room for 72 more bytes (and the data so at least 144): eight bytes
         // at a time up to the first run code (both top bits set) among them, then that run as

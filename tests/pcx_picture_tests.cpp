@@ -100,6 +100,34 @@ TEST(PcxPicture, EveryLayoutDecodesToThePixelsItWasWrittenFrom) {
     }
 }
 
+// Long lines of runs of every length (longer ones than a code holds, over line ends too) and of
+// values that must be coded as runs, mixed with single bytes as a photo's data has them, decode
+// to what they were written from wherever the decoder's fast paths take over and hand back.
+TEST(PcxPicture, PhotoLikeRunsOfEveryLengthDecodeOnLongLines) {
+    std::mt19937 random(5);
+    for (const bool overLines : {false, true})
+        for (const int width : {200, 641, 1000}) {
+            SCOPED_TRACE(std::string(overLines ? "runs over lines, " : "") + "width " +
+                         std::to_string(width));
+            const int height = 6;
+            std::vector<uint8_t> pixels;
+            while (pixels.size() < static_cast<std::size_t>(3 * width * height)) {
+                // Mostly single bytes below the codes; now and then a run or a byte that must
+                // be coded as one.
+                const int length = random() % 8 == 0 ? 2 + static_cast<int>(random() % 80) : 1;
+                const auto value = static_cast<uint8_t>(random() % 8 == 0 ? 0xC0 + random() % 64
+                                                                          : random() % 0xC0);
+                pixels.insert(pixels.end(), static_cast<std::size_t>(length), value);
+            }
+            pixels.resize(static_cast<std::size_t>(3 * width * height));
+            PcxLayoutFile layout = Layout(8, 3);
+            layout.runsOverLines = overLines;
+            const PcxPicture picture = Read(EncodePcxLayout(layout, width, height, pixels));
+            EXPECT_EQ(picture.truncatedLine, -1);
+            EXPECT_TRUE(picture.pixels == pixels);
+        }
+}
+
 TEST(PcxPicture, EachLayoutTakesItsPalette) {
     {
         SCOPED_TRACE("16 colours: the header's");
