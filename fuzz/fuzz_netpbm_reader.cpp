@@ -3,12 +3,6 @@
 #include "FuzzFormatReader.h"
 #include "picture/private/NetpbmReader.h"
 
-// libnetpbm's header reader ends in its error function with its copy of a PAM header line still
-// held: the jump out of the library leaves those few bytes behind, inside the library.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libnetpbm.so\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return FuzzFormatReader(ReadNetpbmPicture, data, size);
 }

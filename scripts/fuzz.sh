@@ -21,9 +21,11 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DPICGROB_FUZZ=ON -DPICGROB_TE
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 # The first report of UndefinedBehaviorSanitizer ends the run (the build makes it fatal too);
-# AddressSanitizer's leak check is on.
+# AddressSanitizer's leak check is on, less the leaks inside picture libraries that
+# fuzz/lsan-suppressions.txt names (any target reaching those libraries may meet them).
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan-suppressions.txt"
 
 status=0
 pids=()
