@@ -13,6 +13,22 @@ namespace {
 
 constexpr std::size_t PieceSize = 32768;
 
+// The set pixels of 64 neighbouring pixels (eight bytes of each plane line), by a bitmap's set
+// colours: for each, the pixels whose every plane bit is that colour's; each byte's bits then in
+// the object's order (a plane line's leftmost pixel is its top bit, the object's its lowest).
+uint64_t SetPixels(const uint8_t* colours, int count, const uint64_t planes[4]) {
+    uint64_t set = 0;
+    for (int n = 0; n < count; ++n) {
+        uint64_t match = ~uint64_t{0};
+        for (int plane = 0; plane < 4; ++plane)
+            match &= ((colours[n] >> plane) & 1) != 0 ? planes[plane] : ~planes[plane];
+        set |= match;
+    }
+    set = ((set >> 1) & 0x5555555555555555u) | ((set & 0x5555555555555555u) << 1);
+    set = ((set >> 2) & 0x3333333333333333u) | ((set & 0x3333333333333333u) << 2);
+    return ((set >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((set & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
+
 }  // namespace
 
 // Both bitmaps' bits of a row in one pass: for each two neighbouring colours, at each of the four
@@ -21,10 +37,16 @@ constexpr std::size_t PieceSize = 32768;
 struct GrobRowWriter::Packers {
     uint32_t sets[2] = {};
     uint16_t pairs[4][16][16] = {};
+    uint8_t members[2][16] = {};  // each bitmap's set colours
+    int memberCount[2] = {0, 0};
 
     explicit Packers(const BitmapColours& bitmaps) {
         sets[0] = bitmaps.sets[0];
         sets[1] = bitmaps.count > 1 ? bitmaps.sets[1] : 0;
+        for (int bitmap = 0; bitmap < 2; ++bitmap)
+            for (int colour = 0; colour < 16; ++colour)
+                if ((sets[bitmap] >> colour) & 1u)
+                    members[bitmap][memberCount[bitmap]++] = static_cast<uint8_t>(colour);
         for (int place = 0; place < 4; ++place)
             for (int left = 0; left < 16; ++left)
                 for (int right = 0; right < 16; ++right) {
@@ -111,6 +133,41 @@ void GrobRowWriter::AddRow(uint8_t* colours) {
     }
     Finished(colours);
     PutRow(colours);
+}
+
+void GrobRowWriter::AddPlaneRow(const uint8_t* lines, int planes, std::size_t lineBytes,
+                                std::size_t firstByte) {
+    row_.resize(rowBytes_ + 8);
+    const std::size_t at = second_.size();
+    if (grey_) second_.resize(at + rowBytes_ + 8);  // room for the last eight bytes' store
+    // Eight bytes of each line at a time, then the rest a byte at a time.
+    for (std::size_t b = 0; b < rowBytes_;) {
+        const std::size_t take = rowBytes_ - b >= 8 ? 8 : 1;
+        uint64_t bits[4] = {0, 0, 0, 0};
+        for (int plane = 0; plane < planes; ++plane)
+            std::memcpy(&bits[plane],
+                        lines + static_cast<std::size_t>(plane) * lineBytes + firstByte + b, take);
+        const uint64_t first = SetPixels(packers_->members[0], packers_->memberCount[0], bits);
+        std::memcpy(row_.data() + b, &first, 8);
+        if (grey_) {
+            const uint64_t second = SetPixels(packers_->members[1], packers_->memberCount[1], bits);
+            std::memcpy(second_.data() + at + b, &second, 8);
+        }
+        b += take;
+    }
+    // The bits past the width are clear, as in every row of the object.
+    const int lastBits = width_ % 8;
+    const auto lastMask = static_cast<uint8_t>(lastBits == 0 ? 0xFF : (1 << lastBits) - 1);
+    if (rowBytes_ > 0) {
+        row_[rowBytes_ - 1] &= lastMask;
+        if (grey_) second_[at + rowBytes_ - 1] &= lastMask;
+    }
+    if (grey_) {
+        second_.resize(at + rowBytes_);
+        Finished(second_.data() + at);
+    }
+    Finished(row_.data());
+    PutRow(row_.data());
 }
 
 void GrobRowWriter::Finished(uint8_t* bytes) {

@@ -22,6 +22,13 @@ public:
     // Takes the next row's colours[0..width-1] (overwritten); at most `height` rows.
     void AddRow(uint8_t* colours);
 
+    // Takes the next row as the plane lines of a picture of 1 bit a pixel: `planes` (1 to 4)
+    // lines `lineBytes` apart, the leftmost pixel in the top bit, whose bits give plane n's bit of
+    // each pixel's colour index (a plane past `planes` is 0); the row's pixels begin at byte
+    // `firstByte` of each line and all lie inside it.
+    void AddPlaneRow(const uint8_t* lines, int planes, std::size_t lineBytes,
+                     std::size_t firstByte);
+
     // Writes what is left once every row was added: the second bitmap, the last piece.
     void Finish();
 
@@ -43,5 +50,6 @@ private:
     std::unique_ptr<Packers> packers_;
     std::string piece_;            // what is written next, sent once it is about 32 KiB
     std::vector<uint8_t> second_;  // four greys: the second bitmap's rows so far
+    std::vector<uint8_t> row_;     // the row packed from plane lines
     uint8_t setBits_ = 0;          // the OR of every packed byte
 };

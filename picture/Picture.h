@@ -36,6 +36,10 @@ struct PictureRequest {
     // A stream may give the rows of an RGB picture as three planes (the row's red bytes, then its
     // green, then its blue), as a planar file holds them; `planarRgb` of the header says so.
     bool planarRgb = false;
+    // A stream may give the rows of a picture of 1 bit a pixel as its decoded plane lines (each
+    // plane's line of `planeLineBytes`, the leftmost pixel in the top bit); `planeLines` of the
+    // header says so.
+    bool planeLines = false;
 };
 
 // A decoded picture, upright (any rotation its file records applied).
@@ -49,6 +53,8 @@ struct Picture {
     int fullHeight = 0;
     bool indexed = false;          // colour numbers and `palette`; else red, green, blue
     bool planarRgb = false;        // a stream's RGB rows: `width` red bytes, then green, then blue
+    int planeLines = 0;            // a stream's rows as this many plane lines of 1 bit a pixel
+    int planeLineBytes = 0;        // bytes of each of those plane lines
     int colourCount = 0;           // indexed: the colour numbers 0..colourCount-1 are used
     uint8_t palette[256][3] = {};  // indexed: the colours, 8 bits each, over white
     // Rows top first: a colour number, or R, G, B (alpha over white). A picture cut short holds

@@ -70,19 +70,24 @@ bool StartsAsAvif(const uint8_t* data, std::size_t size) {
 // PCX, line by line: the run-length decoder's state and one line of planes.
 class PcxRows : public PictureRowSource {
 public:
-    PcxRows(const PcxFormat& format, const uint8_t* data, bool planar)
+    PcxRows(const PcxFormat& format, const uint8_t* data, bool planar, bool planeLines)
         : format_(format),
           decoder_(StartPcxDecoder(format_, data)),
           planar_(planar),
-          // Three planes of exactly the width are the row itself, decoded in place.
-          inPlace_(planar && format.planes == 3 && format.bytesPerLine == format.width) {
+          planeLines_(planeLines),
+          // Three planes of exactly the width are the row itself, decoded in place; so are
+          // plane lines given as they are.
+          inPlace_(planeLines ||
+                   (planar && format.planes == 3 && format.bytesPerLine == format.width)) {
         if (!inPlace_) line_.resize(static_cast<std::size_t>(format.planes) * format.bytesPerLine);
     }
 
     bool NextRow(Picture& header, uint8_t* row, std::string&) override {
         uint8_t* line = inPlace_ ? row : line_.data();
         const bool whole = DecodePcxLine(decoder_, format_, line);
-        if (planar_ && !inPlace_) {
+        if (planeLines_) {
+            // The decoded plane lines are the row.
+        } else if (planar_ && !inPlace_) {
             for (int plane = 0; plane < 3; ++plane)
                 std::memcpy(row + static_cast<std::size_t>(plane) * format_.width,
                             line + static_cast<std::size_t>(plane) * format_.bytesPerLine,
@@ -108,7 +113,8 @@ private:
     PcxFormat format_;
     PcxDecoder decoder_;
     bool planar_;                  // RGB rows given as their three planes
-    bool inPlace_;                 // and decoded straight into the row
+    bool planeLines_;              // 1-bit rows given as their decoded plane lines
+    bool inPlace_;                 // rows decoded straight into the row
     std::vector<uint8_t> line_;    // one line of every plane, unless decoded in place
     std::vector<uint8_t> padded_;  // the shown pixels of a padded line
     int row_ = 0;
@@ -143,12 +149,17 @@ bool OpenPcx(const uint8_t* data, std::size_t size, const PictureRequest& reques
     std::memcpy(header.palette, format.palette, sizeof header.palette);
     header.paletteMissing = format.paletteMissing;
     header.planarRgb = format.rgb && request.planarRgb;
+    if (request.planeLines && format.bitsPerPixel == 1) {
+        header.planeLines = format.planes;
+        header.planeLineBytes = format.bytesPerLine;
+    }
     // The padding the window program shows: the rest of each plane line up to its 640 columns.
     if (format.bitsPerPixel == 1 && format.header.encoding == PcxRunLengthEncoding &&
         format.bytesPerLine <= PcxWindowLineBytes)
         header.paddingWidth =
             std::max(0, std::min(8 * format.bytesPerLine, PcxWindowColumns) - format.width);
-    stream.source = std::make_unique<PcxRows>(format, data, header.planarRgb);
+    stream.source =
+        std::make_unique<PcxRows>(format, data, header.planarRgb, header.planeLines > 0);
     return true;
 }
 
@@ -357,6 +368,8 @@ std::size_t PictureByteLimit(const uint8_t* start, std::size_t size) {
 }
 
 std::size_t PictureRowBytes(const Picture& header) {
+    if (header.planeLines > 0)
+        return static_cast<std::size_t>(header.planeLines) * header.planeLineBytes;
     return static_cast<std::size_t>(header.width) * (header.indexed ? 1 : 3);
 }
 

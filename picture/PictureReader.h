@@ -46,7 +46,8 @@ struct PictureStream {
     std::unique_ptr<PictureRowSource> source;
 };
 
-// Bytes of one row of the header's picture: a colour number or red, green, blue a pixel.
+// Bytes of one row of the header's picture: a colour number or red, green, blue a pixel (or a
+// stream's plane lines, when its header gives them).
 std::size_t PictureRowBytes(const Picture& header);
 
 // The rows the picture holds in `pixels`: its height, or fewer when it was cut short.

@@ -63,6 +63,47 @@ TEST(GrobRowWriter, WritesTheBytesOfTheWholeObjectInEitherForm) {
                 }
 }
 
+// Rows given as the plane lines of a picture of 1 bit a pixel (the leftmost pixel in the top bit)
+// make the object their colour indices make: 1 to 4 planes, the row starting past the lines'
+// first bytes, widths around a byte's and eight bytes' edges.
+TEST(GrobRowWriter, PlaneLinesMakeTheObjectOfTheirColours) {
+    for (const int planes : {1, 2, 3, 4})
+        for (const int width : {1, 9, 64, 131})
+            for (const std::size_t firstByte : {std::size_t{0}, std::size_t{3}})
+                for (const bool grey : {false, true}) {
+                    SCOPED_TRACE(std::to_string(planes) + " planes, width " +
+                                 std::to_string(width) + ", from byte " +
+                                 std::to_string(firstByte) + (grey ? ", grey" : ""));
+                    const int height = 3;
+                    const std::size_t lineBytes = firstByte + (width + 7) / 8 + 2;
+                    std::string byColours;
+                    std::string byPlanes;
+                    GrobRowWriter colourWriter(width, height, grey, false, false,
+                                               [&](std::string_view piece) { byColours += piece; });
+                    GrobRowWriter planeWriter(width, height, grey, false, false,
+                                              [&](std::string_view piece) { byPlanes += piece; });
+                    for (int y = 0; y < height; ++y) {
+                        // Every byte of the lines drawn, also those outside the row's pixels.
+                        std::vector<uint8_t> lines(lineBytes * planes);
+                        for (std::size_t n = 0; n < lines.size(); ++n)
+                            lines[n] = static_cast<uint8_t>(n * 151 + y * 29 + 7);
+                        std::vector<uint8_t> colours(static_cast<std::size_t>(width));
+                        for (int x = 0; x < width; ++x)
+                            for (int plane = 0; plane < planes; ++plane) {
+                                const uint8_t byte = lines[plane * lineBytes + firstByte + x / 8];
+                                colours[x] |=
+                                    static_cast<uint8_t>(((byte >> (7 - x % 8)) & 1) << plane);
+                            }
+                        colourWriter.AddRow(colours.data());
+                        planeWriter.AddPlaneRow(lines.data(), planes, lineBytes, firstByte);
+                    }
+                    colourWriter.Finish();
+                    planeWriter.Finish();
+                    EXPECT_EQ(byPlanes, byColours);
+                    EXPECT_EQ(planeWriter.Blank(), colourWriter.Blank());
+                }
+}
+
 TEST(GrobRowWriter, SaysWhenNoPixelIsSetInAnyBitmap) {
     // Colour 15 sets nothing; colour 1 only the first bitmap of four greys, 2 only the second.
     struct Case {

@@ -262,6 +262,21 @@ PictureResult ConvertStreaming(const Options& options, const std::string& name,
                          [&](std::string_view piece) {
                              if (written) written = out.Write(piece, writeError);
                          });
+    // A PCX picture of 1 bit a pixel taken by colour number over whole bytes inside its width:
+    // the object's bits come straight from the decoded plane lines (the file read again from its
+    // header, which costs nothing).
+    if (header.format == PictureFormat::Pcx && tone->rule == ToneRule::Index &&
+        area.left % 8 == 0 && area.left + area.width <= header.width && header.colourCount <= 16) {
+        PictureRequest planeLines = request;
+        planeLines.planeLines = true;
+        PictureStream again;
+        std::string ignored;
+        if (OpenPicture(input.Data(), input.Size(), planeLines, again, ignored) &&
+            again.header.planeLines > 0) {
+            stream = std::move(again);
+            row.resize(PictureRowBytes(header));
+        }
+    }
     const PictureTone pictureTone = PrepareTone(*tone, header);
     std::vector<uint8_t> colours(static_cast<std::size_t>(area.width));
     // Every row is read, also past the area, so that a cut-short picture is known.
@@ -271,6 +286,11 @@ PictureResult ConvertStreaming(const Options& options, const std::string& name,
             return Failed(1, "cannot read " + name + ": " + reason);
         input.Release(PictureBytesPassed(stream));
         if (y < area.top || y - area.top >= area.height || !written) continue;
+        if (header.planeLines > 0) {
+            writer.AddPlaneRow(row.data(), header.planeLines, header.planeLineBytes,
+                               static_cast<std::size_t>(area.left / 8));
+            continue;
+        }
         ToneLine(pictureTone, row.data(), y, area.left, area.width, y - area.top, colours.data());
         writer.AddRow(colours.data());
     }
