@@ -206,9 +206,11 @@ bool WriteOutputFile(const std::string& path, std::string_view bytes, const Kept
     return false;
 }
 
-bool OutputWriter::Begin(const std::string& path, const KeptFiles& kept, std::string& reason) {
+bool OutputWriter::Begin(const std::string& path, const KeptFiles& kept, std::size_t size,
+                         std::string& reason) {
     if (path == "-") {
         held_ = true;
+        bytes_.reserve(size);  // one allocation, not a copy at each doubling
         return CheckOutputFile(path, kept, reason);
     }
     ReplacePlan plan;
@@ -217,7 +219,10 @@ bool OutputWriter::Begin(const std::string& path, const KeptFiles& kept, std::st
         reason = ReasonOfFault(fault);
         return false;
     }
-    if (plan.way == WriteWay::Device) held_ = true;
+    if (plan.way == WriteWay::Device) {
+        held_ = true;
+        bytes_.reserve(size);
+    }
     if (replacement_.Begin(plan, fault)) return true;
     reason = ReasonOfFault(fault);
     return false;

@@ -76,8 +76,10 @@ bool WriteOutputFile(const std::string& path, std::string_view bytes, const Kept
 // Commit, so that a picture found bad on the way writes nothing there either.
 class OutputWriter {
 public:
-    // Starts the write of `path` ("-": standard output); false with `reason`.
-    bool Begin(const std::string& path, const KeptFiles& kept, std::string& reason);
+    // Starts the write of `path` ("-": standard output) of about `size` bytes; false with
+    // `reason`.
+    bool Begin(const std::string& path, const KeptFiles& kept, std::size_t size,
+               std::string& reason);
     // Appends the bytes; false with `reason`, the write then given up.
     bool Write(std::string_view bytes, std::string& reason);
     // Puts the whole output in place (or writes what was held); false with `reason`.

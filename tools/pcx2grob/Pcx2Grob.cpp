@@ -247,7 +247,12 @@ PictureResult ConvertStreaming(const Options& options, const std::string& name,
 
     const std::string shownOutput = output == "-" ? std::string("standard output") : output;
     OutputWriter out;
-    if (!out.Begin(output, inputs, reason)) {
+    const int objectRows = (options.grey ? 2 : 1) * area.height;
+    const std::size_t objectBytes =
+        options.binary ? BinaryGrobSize(area.width, objectRows)
+                       : GrobTextHead(area.width, objectRows).size() +
+                             2 * GrobRowBytes(area.width) * static_cast<std::size_t>(objectRows);
+    if (!out.Begin(output, inputs, objectBytes, reason)) {
         std::string readError;
         if (!ReadRemainingRows(stream, row, readError))
             return Failed(1, "cannot read " + name + ": " + readError);
