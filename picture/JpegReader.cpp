@@ -80,12 +80,16 @@ JpegState& StateOf(j_common_ptr common) {
     std::longjmp(state.jump, 1);
 }
 
-// Warnings are not printed: a cut-short file is noted, the rest (extraneous bytes, a damaged
-// marker libjpeg gets past) are what every viewer passes over.
+// Warnings are not printed: a cut-short file is noted, and so is a sequential picture's data
+// stopping at a marker before its last row (libjpeg makes up the rest alike); the rest
+// (extraneous bytes, a damaged marker libjpeg gets past) are what every viewer passes over.
 void OnMessage(j_common_ptr common, int level) {
     if (level >= 0) return;
     JpegState& state = StateOf(common);
-    if (common->err->msg_code == JWRN_JPEG_EOF && !state.cutShort) {
+    const int code = common->err->msg_code;
+    const bool dataEnded =
+        code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !state.info.progressive_mode);
+    if (dataEnded && !state.cutShort) {
         state.cutShort = true;
         state.cutShortRow = state.info.output_scanline;
     }

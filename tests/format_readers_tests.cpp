@@ -203,6 +203,20 @@ TEST(FormatReaders, EachRefusesOtherFormatsEmptyAndCutShortFilesNamingItsFormat)
     }
 }
 
+TEST(FormatReaders, AJpegWhoseDataStopsAtAnEndMarkerIsCutShortToo) {
+    // Cut in its pixel data and closed with an end-of-image marker, as a damaged download
+    // repaired by a tool leaves it: libjpeg makes up the rest as for a file cut short.
+    const std::string file = Fixture("cjpeg-baseline-33x17.jpg");
+    const std::string closed = file.substr(0, file.size() * 3 / 4) + "\xFF\xD9";
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(ReadJpegPicture(Bytes(closed), closed.size(), {}, picture, error)) << error;
+    ASSERT_GE(picture.truncatedLine, 0);
+    EXPECT_LT(picture.truncatedLine, picture.fullHeight);
+    const auto rest = picture.pixels.begin() + 3LL * picture.width * picture.truncatedLine;
+    EXPECT_TRUE(std::all_of(rest, picture.pixels.end(), [](uint8_t v) { return v == 0; }));
+}
+
 TEST(FormatReaders, EachKeepsTheSizeLimitBeforeDecoding) {
     for (const Format& format : Formats) {
         SCOPED_TRACE(format.name);
