@@ -177,7 +177,16 @@ void GrobRowWriter::Finished(uint8_t* bytes) {
         const int lastBits = width_ % 8;
         bytes[rowBytes_ - 1] &= static_cast<uint8_t>(lastBits == 0 ? 0xFF : (1 << lastBits) - 1);
     }
-    for (std::size_t b = 0; b < rowBytes_; ++b) setBits_ |= bytes[b];
+    // Eight bytes at a time, then the rest.
+    uint64_t any = 0;
+    std::size_t b = 0;
+    for (; b + 8 <= rowBytes_; b += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + b, 8);
+        any |= word;
+    }
+    for (; b < rowBytes_; ++b) any |= bytes[b];
+    if (any != 0) setBits_ = 1;
 }
 
 void GrobRowWriter::Finish() {
