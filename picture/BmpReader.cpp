@@ -1,7 +1,9 @@
 // BmpReader.cpp — the BMP headers read here (sizes for the limit, and the run-length layouts),
-// uncompressed pictures handed to stb_image, RLE4 and RLE8 decoded here.
+// uncompressed pictures handed to stb_image, RLE4 and RLE8 and OS/2 1.x palette pictures decoded
+// here.
 #include "picture/private/BmpReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "picture/private/PixelSteps.h"
@@ -117,6 +119,49 @@ bool DecodeRunLength(const uint8_t* codes, std::size_t count, bool rle4, int wid
     return true;
 }
 
+// The palette's colours (BGR entries of four bytes, three in an OS/2 1.x header); colour numbers
+// past it show black. False with `error` when it lies past the end of the file.
+bool ReadPalette(const uint8_t* data, std::size_t size, const BmpHeader& header,
+                 uint8_t (&palette)[256][3], std::string& error) {
+    const std::size_t paletteAt = 14 + static_cast<std::size_t>(header.infoSize);
+    const bool os2 = header.infoSize == 12;
+    const std::size_t entryBytes = os2 ? 3 : 4;
+    const uint32_t most = 1u << header.bitsPerPixel;
+    uint32_t colours =
+        header.coloursUsed == 0 || header.coloursUsed > most ? most : header.coloursUsed;
+    // An OS/2 1.x header gives no count: the palette is what lies before the pixels.
+    if (os2 && header.pixelOffset >= paletteAt)
+        colours = std::min<uint32_t>(colours, (header.pixelOffset - paletteAt) / entryBytes);
+    if (size < paletteAt || (size - paletteAt) / entryBytes < colours ||
+        header.pixelOffset > size) {
+        error = "bad BMP picture: its palette or pixel data lies past the end of the file";
+        return false;
+    }
+    std::memset(palette, 0, sizeof palette);
+    for (uint32_t k = 0; k < colours; ++k) {
+        const uint8_t* entry = data + paletteAt + entryBytes * k;
+        palette[k][0] = entry[2];
+        palette[k][1] = entry[1];
+        palette[k][2] = entry[0];
+    }
+    return true;
+}
+
+// The picture's RGB from its colour numbers, stored bottom row first unless `topFirst`.
+void PaletteToRgb(const std::vector<uint8_t>& index, const uint8_t (&palette)[256][3], int width,
+                  int height, bool topFirst, Picture& picture) {
+    std::vector<uint8_t> rgb(index.size() * 3);
+    for (int y = 0; y < height; ++y) {
+        const int stored = topFirst ? y : height - 1 - y;
+        const uint8_t* in = index.data() + static_cast<std::size_t>(stored) * width;
+        uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x, out += 3) std::memcpy(out, palette[in[x]], 3);
+    }
+    picture.width = picture.fullWidth = width;
+    picture.height = picture.fullHeight = height;
+    picture.pixels = std::move(rgb);
+}
+
 bool ReadRunLengthBmp(const uint8_t* data, std::size_t size, const BmpHeader& header,
                       Picture& picture, std::string& error) {
     const bool rle4 = header.compression == BiRle4;
@@ -129,38 +174,38 @@ bool ReadRunLengthBmp(const uint8_t* data, std::size_t size, const BmpHeader& he
         error = "bad BMP picture: a run-length picture stored top row first";
         return false;
     }
-    const std::size_t paletteAt = 14 + static_cast<std::size_t>(header.infoSize);
-    const uint32_t most = 1u << header.bitsPerPixel;
-    const uint32_t colours =
-        header.coloursUsed == 0 || header.coloursUsed > most ? most : header.coloursUsed;
-    if (size < paletteAt || (size - paletteAt) / 4 < colours || header.pixelOffset > size) {
-        error = "bad BMP picture: its palette or pixel data lies past the end of the file";
-        return false;
-    }
-    // Colour numbers past the palette show black.
-    uint8_t palette[256][3] = {};
-    for (uint32_t k = 0; k < colours; ++k) {
-        const uint8_t* entry = data + paletteAt + 4 * k;
-        palette[k][0] = entry[2];
-        palette[k][1] = entry[1];
-        palette[k][2] = entry[0];
-    }
+    uint8_t palette[256][3];
+    if (!ReadPalette(data, size, header, palette, error)) return false;
     const int width = static_cast<int>(header.width);
     const int height = static_cast<int>(header.height);
     std::vector<uint8_t> index;
     if (!DecodeRunLength(data + header.pixelOffset, size - header.pixelOffset, rle4, width, height,
                          index, error))
         return false;
+    PaletteToRgb(index, palette, width, height, false, picture);
+    return true;
+}
 
-    std::vector<uint8_t> rgb(index.size() * 3);
+// An uncompressed OS/2 1.x picture of 1, 4 or 8 bits, whose three-byte palette entries stb_image
+// misreads. Its rows are known to lie in the file.
+bool ReadOs2PaletteBmp(const uint8_t* data, std::size_t size, const BmpHeader& header,
+                       Picture& picture, std::string& error) {
+    uint8_t palette[256][3];
+    if (!ReadPalette(data, size, header, palette, error)) return false;
+    const int bits = header.bitsPerPixel;
+    const int width = static_cast<int>(header.width);
+    const int height = static_cast<int>(header.height < 0 ? -header.height : header.height);
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+    std::vector<uint8_t> index(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* in = index.data() + static_cast<std::size_t>(height - 1 - y) * width;
-        uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x, out += 3) std::memcpy(out, palette[in[x]], 3);
+        const uint8_t* row = data + header.pixelOffset + rowBytes * y;
+        uint8_t* out = index.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const int bit = x * bits;
+            out[x] = static_cast<uint8_t>(row[bit / 8] >> (8 - bits - bit % 8) & ((1 << bits) - 1));
+        }
     }
-    picture.width = picture.fullWidth = width;
-    picture.height = picture.fullHeight = height;
-    picture.pixels = std::move(rgb);
+    PaletteToRgb(index, palette, width, height, header.height < 0, picture);
     return true;
 }
 
@@ -205,6 +250,9 @@ bool ReadBmpPicture(const uint8_t* data, std::size_t size, const PictureRequest&
                 " past their start";
         return false;
     }
+    if (header.infoSize == 12 &&
+        (header.bitsPerPixel == 1 || header.bitsPerPixel == 4 || header.bitsPerPixel == 8))
+        return ReadOs2PaletteBmp(data, size, header, picture, error);
     if (size > static_cast<std::size_t>(INT32_MAX)) {
         error = "bad BMP picture: the file is larger than 2 GiB";
         return false;
