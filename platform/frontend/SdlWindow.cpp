@@ -3,7 +3,8 @@
 //
 // Every wait of the program is a polling loop, so a poll must be cheap when something happens and
 // must sleep when nothing does: a poll that finds no events and nothing to show waits a few
-// milliseconds in SDL_WaitEventTimeout, which keeps a waiting program near 0% CPU.
+// milliseconds on the window system's connection (SDL_WaitEventTimeout off X11), which keeps a
+// waiting program near 0% CPU.
 #include "platform/frontend/SdlWindow.h"
 
 #include <SDL2/SDL.h>
@@ -90,8 +91,7 @@ public:
         for (;;) {
             Show();
             SDL_Event event;
-            const uint64_t wait = std::max<uint64_t>(MillisecondsUntilShowDue(), 1);
-            if (!SDL_WaitEventTimeout(&event, static_cast<int>(wait))) continue;
+            if (!NextEvent(event, MillisecondsUntilShowDue())) continue;
             switch (event.type) {
                 case SDL_QUIT:
                 case SDL_MOUSEBUTTONDOWN:
@@ -117,10 +117,23 @@ public:
     int presentCountFile = -1;   // PICGROB_PRESENT_COUNT_FILE, for the benchmark
 
 private:
+    // The next event, waiting for it up to the time given (at least 1 ms); false when none came.
+    // On X11 the wait is on the window's connection itself: SDL's own wait makes each event that
+    // arrives meanwhile send the window a wake-up message through a second connection, which a
+    // busy server can take after the window is destroyed at the end; Xlib then reports that
+    // BadWindow as SDL closes that connection and ends the process with code 1.
+    bool NextEvent(SDL_Event& event, uint64_t milliseconds) {
+        const int wait = static_cast<int>(std::max<uint64_t>(milliseconds, 1));
+        if (connection == nullptr) return SDL_WaitEventTimeout(&event, wait) != 0;
+        if (SDL_PollEvent(&event)) return true;
+        WaitForWindowSystem(connection, wait);
+        return SDL_PollEvent(&event) != 0;
+    }
+
     // Sleeps until an event arrives or the time is up; handles what arrived.
     void WaitForEvent(uint64_t milliseconds) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<uint64_t>(milliseconds, 1)))) {
+        if (NextEvent(event, milliseconds)) {
             Handle(event);
             HandlePendingEvents();
             Show();

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,21 @@ void FinishWindowSystem(void* connection) {
 #else
     (void)connection;
 #endif
+}
+
+void WaitForWindowSystem(void* connection, int milliseconds) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (connection != nullptr) {
+        Display* display = static_cast<Display*>(connection);
+        if (XEventsQueued(display, QueuedAfterFlush) > 0) return;
+        pollfd ready{ConnectionNumber(display), POLLIN, 0};
+        poll(&ready, 1, milliseconds);  // a signal (Ctrl+C, SIGTERM) ends it early: SDL sees it
+        return;
+    }
+#else
+    (void)connection;
+#endif
+    SDL_Delay(static_cast<Uint32>(milliseconds));
 }
 
 void PassOverWindowSystemErrors() {

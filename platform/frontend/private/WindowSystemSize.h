@@ -27,6 +27,10 @@ void* WindowSystemConnection(SDL_Window* window);
 // Xlib's default handler when SDL closes the connection. Does nothing for null.
 void FinishWindowSystem(void* connection);
 
+// Waits up to `milliseconds` for something to read on the connection (X11's), after sending what
+// is buffered on it; returns at once when events are already queued. Sleeps that long for null.
+void WaitForWindowSystem(void* connection, int milliseconds);
+
 // The screen position of the window's top left corner as the window system has it (X11), or
 // SDL's figure elsewhere.
 void WindowSystemPosition(SDL_Window* window, int& x, int& y);
