@@ -18,13 +18,13 @@ StartProbe "$log"
 
 checks=0
 # Has the probe save its whole render, then captures the window until it shows exactly that
-# (it presents within a frame or so; a resize takes a little longer).
+# (it presents within a frame or so, a resize a little later; up to 60 s on a loaded machine).
 check() {
     local what=$1 saves
     AfterNewLine "$log" '^saved ' xdotool key s || fail "$what: the probe did not save its render"
     saves=$(grep -c '^saved ' "$log")
     grep -q "^saved $saves\$" "$log" || fail "$what: the probe's saves are out of step"
-    for _ in $(seq 20); do
+    for _ in $(seq 600); do
         sleep 0.1
         "$captureWindow" "$window" "$work/capture.ppm" || fail "$what: cannot capture the window"
         if "$compareScaled" "$work/capture.ppm" "$log-render-$saves-on.ppm" \
@@ -37,10 +37,11 @@ check() {
 }
 
 # Moves the pointer and waits until the probe has seen the move (it draws the crosshair there
-# before it reads the next key), so the render saved next shows the crosshair where it is.
+# before it reads the next key), so the render saved next shows the crosshair where it is. Each
+# move of the table lands on another screen pixel, so the probe logs it.
 movePointer() {
-    # A move within one screen pixel is not logged: then the wait ends after its 5 s.
-    AfterNewLine "$log" '^mouse ' xdotool mousemove --window "$window" "$1" "$2" || true
+    AfterNewLine "$log" '^mouse ' xdotool mousemove --window "$window" "$1" "$2" ||
+        fail "the probe did not see the pointer move to $1,$2"
 }
 
 # Sets the window's size and waits until X has it; at the screen's corner, so all of it can be

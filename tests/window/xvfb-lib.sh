@@ -16,7 +16,7 @@
 #   StartProgramIn NAME [PICTURE] [WIDTH HEIGHT]    $program in a folder of its own (below)
 #   AnswerDialogue PICTURE [OUTPUT]                  the program's first questions (below)
 #   Drag BUTTON X Y TO_X TO_Y      presses the button at window point X,Y, moves, releases
-#   WaitForLine FILE PATTERN       waits up to 10 s for a line of FILE matching the ERE
+#   WaitForLine FILE PATTERN       waits up to 60 s for a line of FILE matching the ERE
 #   AfterNewLine FILE PATTERN COMMAND...   runs it, waits for one more such line (below)
 #   WaitForExit SECONDS [PID]      waits for the program's end (below)
 #   WindowSize                     prints the window's "WIDTH HEIGHT"
@@ -169,21 +169,22 @@ Drag() {
 }
 
 WaitForLine() {
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         grep -Eq "$2" "$1" 2>/dev/null && return 0
         sleep 0.1
     done
     return 1
 }
 
-# Runs COMMAND, then waits up to 5 s for FILE to hold more lines matching the ERE PATTERN than it
-# did before (the probe logs what it has done); fails (returns 1) when none comes.
+# Runs COMMAND, then waits up to 60 s (a loaded machine can hold the probe back that long) for FILE
+# to hold more lines matching the ERE PATTERN than it did before (the probe logs what it has
+# done); fails (returns 1) when none comes.
 AfterNewLine() {
     local file=$1 pattern=$2 before
     shift 2
     before=$(grep -Ec "$pattern" "$file")
     "$@"
-    for _ in $(seq 100); do
+    for _ in $(seq 1200); do
         [ "$(grep -Ec "$pattern" "$file")" -gt "$before" ] && return 0
         sleep 0.05
     done
