@@ -212,16 +212,27 @@ bool StartsAsJpeg(const uint8_t* data, std::size_t size) {
 
 int JpegScaleDivisor(int width, int height, const PictureRequest& request) {
     if (request.fitWidth <= 0 || request.fitHeight <= 0) return 1;
+    long long left = 0, top = 0, right = width, bottom = height;
     if (request.areaWidth > 0 && request.areaHeight > 0) {
-        width = std::min(width, request.areaWidth);
-        height = std::min(height, request.areaHeight);
+        left = std::clamp<long long>(request.areaLeft, 0, width);
+        top = std::clamp<long long>(request.areaTop, 0, height);
+        right = std::clamp<long long>(left + request.areaWidth, left, width);
+        bottom = std::clamp<long long>(top + request.areaHeight, top, height);
     }
+    const bool whole = left == 0 && top == 0 && right == width && bottom == height;
+    const long long areaWidth = right - left;
+    const long long areaHeight = bottom - top;
     // The fitted picture is the full one times min(fitWidth / width, fitHeight / height); a
-    // divisor d keeps each side at or above it while d times that factor is at most 1.
+    // divisor d keeps each side at or above it while d times that factor is at most 1. A part of
+    // the picture takes a divisor only when its edges fall between the reduced picture's pixels,
+    // whatever the orientation (the picture's sides too), so no pixel of it holds the outside.
     for (const int divisor : {8, 4, 2}) {
-        if (static_cast<long long>(request.fitWidth) * divisor <= width ||
-            static_cast<long long>(request.fitHeight) * divisor <= height)
-            return divisor;
+        const bool large = request.fitWidth * static_cast<long long>(divisor) <= areaWidth ||
+                           request.fitHeight * static_cast<long long>(divisor) <= areaHeight;
+        const bool aligned =
+            whole || (width % divisor == 0 && height % divisor == 0 && left % divisor == 0 &&
+                      top % divisor == 0 && right % divisor == 0 && bottom % divisor == 0);
+        if (large && aligned) return divisor;
     }
     return 1;
 }

@@ -26,8 +26,11 @@ struct PictureRequest {
     // can decode at a reduced scale (JPEG's 1/2, 1/4, 1/8) may do so, never below the box.
     int fitWidth = 0;
     int fitHeight = 0;
-    // When both are above 0, only an area of this size (in the upright picture's full-size
-    // pixels) is fitted to the box, and the reduced scale is chosen for it.
+    // When both are above 0, only the area of this size whose top left pixel is areaLeft,
+    // areaTop (in the upright picture's full-size pixels) is fitted to the box: the reduced
+    // scale is chosen for it, and only a scale whose pixels the area's edges do not cut.
+    int areaLeft = 0;
+    int areaTop = 0;
     int areaWidth = 0;
     int areaHeight = 0;
     // The most pixels the caller will hold: PicturePixelLimit, or fewer for a caller that holds

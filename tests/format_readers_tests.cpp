@@ -286,7 +286,8 @@ TEST(FormatReaders, EachOrientationTurnsThePictureUpright) {
 
 TEST(FormatReaders, JpegScaleIsTheSmallestAtOrAboveTheFittedPicture) {
     struct Case {
-        int width, height, fitWidth, fitHeight, divisor, areaWidth = 0, areaHeight = 0;
+        int width, height, fitWidth, fitHeight, divisor, areaWidth = 0, areaHeight = 0,
+                                                         areaLeft = 0, areaTop = 0;
     };
     const Case cases[] = {
         {4000, 3000, 131, 64, 8},              // fitted 85 x 64: 500 x 375 at 1/8
@@ -298,6 +299,12 @@ TEST(FormatReaders, JpegScaleIsTheSmallestAtOrAboveTheFittedPicture) {
         {3000, 4000, 131, 64, 8},              // upright portrait: fitted 48 x 64
         {4000, 3000, 131, 64, 4, 500, 300},    // only a 500 x 300 area is fitted: 107 x 64
         {4000, 3000, 131, 64, 8, 9000, 9000},  // an area past the picture: the picture
+        // A part fitted at a reduced scale only where its edges fall between reduced pixels.
+        {4000, 3000, 25, 25, 8, 200, 200, 3200, 2200},  // on the 1/8 grid
+        {4000, 3000, 25, 25, 1, 203, 203, 3199, 2199},  // an edge inside every reduced pixel
+        {4000, 3000, 25, 25, 4, 204, 204, 3196, 2196},  // on the 1/4 grid only
+        {4001, 3000, 25, 25, 1, 200, 200, 3200, 2200},  // the grid turned over by a flip
+        {4001, 3001, 131, 64, 8, 4001, 3001},           // the whole picture needs no grid
     };
     for (const Case& c : cases) {
         PictureRequest request;
@@ -305,6 +312,8 @@ TEST(FormatReaders, JpegScaleIsTheSmallestAtOrAboveTheFittedPicture) {
         request.fitHeight = c.fitHeight;
         request.areaWidth = c.areaWidth;
         request.areaHeight = c.areaHeight;
+        request.areaLeft = c.areaLeft;
+        request.areaTop = c.areaTop;
         EXPECT_EQ(JpegScaleDivisor(c.width, c.height, request), c.divisor)
             << c.width << " x " << c.height << " in " << c.fitWidth << " x " << c.fitHeight;
     }

@@ -340,6 +340,8 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
         request.fitWidth = options.fit->width;
         request.fitHeight = options.fit->height;
         if (options.area) {
+            request.areaLeft = options.area->left;
+            request.areaTop = options.area->top;
             request.areaWidth = options.area->width;
             request.areaHeight = options.area->height;
         }
