@@ -27,6 +27,7 @@
 #include "tests/support/PrivateDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
+#include "tools/pcx2grob/ConverterFiles.h"
 #include "tools/pcx2grob/Pcx2Grob.h"
 
 namespace {
@@ -624,3 +625,19 @@ TEST_F(Pcx2GrobSafety, ASignalWhileWritingLeavesNoTemporaryFileAndTheOldObject) 
 }
 
 }  // namespace
+
+// A picture file that another program cuts shorter while it is mapped: the pages past its new end
+// read as zeros rather than ending the run with SIGBUS (which would leave the temporary output
+// behind), and the input says it changed, so its object is refused.
+TEST_F(Pcx2GrobSafety, APictureCutShorterWhileItIsReadIsToldChangedNotACrash) {
+    const std::string path =
+        dir.File("BIG.PCX", EncodePcx(TestPicture::FromRows({}, 640, 480, 15)));
+    InputFile input;
+    std::string reason;
+    ASSERT_TRUE(ReadInputFile(path, input, reason)) << reason;
+    ASSERT_GT(input.Size(), 4096u);  // a page past the one the cut leaves
+    EXPECT_FALSE(input.Changed());
+    ASSERT_EQ(truncate(path.c_str(), 128), 0);
+    EXPECT_EQ(input.Data()[input.Size() - 1], 0);
+    EXPECT_TRUE(input.Changed());
+}

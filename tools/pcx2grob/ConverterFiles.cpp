@@ -3,11 +3,13 @@
 #include "tools/pcx2grob/ConverterFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -272,15 +274,62 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// The mapped input (one at a time), for the bus error handler: a page past the end of a file cut
+// shorter while mapped faults with SIGBUS, and the handler puts zero pages in the rest of the
+// mapping so the decoder reads on, and marks the input as changed.
+std::atomic<uint8_t*> busStart{nullptr};
+std::atomic<std::size_t> busSize{0};
+volatile sig_atomic_t busShrank = 0;
+
+void OnBusError(int signal, siginfo_t* info, void*) {
+    auto* at = static_cast<uint8_t*>(info->si_addr);
+    uint8_t* start = busStart.load();
+    const std::size_t size = busSize.load();
+    if (start != nullptr && at >= start && at < start + size) {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        uint8_t* from = start + static_cast<std::size_t>(at - start) / page * page;
+        if (mmap(from, static_cast<std::size_t>(start + size - from), PROT_READ,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            busShrank = 1;
+            return;
+        }
+    }
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void WatchBusErrors() {
+    static const bool installed = [] {
+        struct sigaction action = {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return sigaction(SIGBUS, &action, nullptr) == 0;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
 bool InputFile::Map(int handle, std::size_t size) {
     Unmap();
+    WatchBusErrors();
     void* start = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, handle, 0);
     if (start == MAP_FAILED) return false;
     madvise(start, size, MADV_SEQUENTIAL);
     mapped_ = static_cast<uint8_t*>(start);
     mappedSize_ = size;
     released_ = 0;
+    busShrank = 0;
+    busSize = size;
+    busStart = mapped_;
     return true;
+}
+
+bool InputFile::Changed() const {
+    return mapped_ != nullptr && busStart.load() == mapped_ && busShrank != 0;
 }
 
 void InputFile::Release(std::size_t offset) const {
@@ -294,6 +343,7 @@ void InputFile::Release(std::size_t offset) const {
 }
 
 void InputFile::Unmap() {
+    if (mapped_ != nullptr && busStart.load() == mapped_) busStart = nullptr;
     if (mapped_ != nullptr) munmap(mapped_, mappedSize_);
     mapped_ = nullptr;
     mappedSize_ = 0;

@@ -32,7 +32,11 @@ public:
     // mapped file's pages; nothing for bytes read into memory).
     void Release(std::size_t offset) const;
     // Maps `size` bytes of the regular file open as `handle`; false when it cannot be mapped.
+    // Should another program cut the file shorter while it is mapped, the pages past its new end
+    // read as zeros (no SIGBUS) and Changed() says so.
     bool Map(int handle, std::size_t size);
+    // True when the mapped file was cut shorter while it was read: what was read of it is spoilt.
+    bool Changed() const;
 
     std::vector<uint8_t> bytes;  // what was read, unless the file is mapped
     HostFileId id;

@@ -205,6 +205,10 @@ bool ReadRemainingRows(PictureStream& stream, std::vector<uint8_t>& row, std::st
     return true;
 }
 
+// Why a picture whose file another program cut shorter while it was read is refused.
+constexpr const char* ChangedText =
+    "the file was cut shorter by another program while it was read; nothing was written";
+
 // ConvertPicture's plain conversion: the same checks, messages and object, written as the
 // picture's rows come (a format read only whole hands out its rows from the whole picture). A
 // picture found cut short or bad on the way leaves the output as it was.
@@ -306,6 +310,7 @@ PictureResult ConvertStreaming(const Options& options, const std::string& name,
         writer.AddRow(colours.data());
     }
     writer.Finish();
+    if (input.Changed()) return Failed(1, "cannot read " + name + ": " + ChangedText);
     if (!written || !out.Commit(writeError))
         return Failed(1, "cannot write " + shownOutput + ": " + writeError);
     result.objectWritten = true;
@@ -349,6 +354,7 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     Picture picture;
     if (!DecodePicture(input.Data(), input.Size(), request, picture, reason))
         return Failed(1, "cannot read " + name + ": " + reason);
+    if (input.Changed()) return Failed(1, "cannot read " + name + ": " + ChangedText);
     if (picture.truncatedLine >= 0 && !options.partial)
         return Failed(1, "cannot read " + name + ": " + PictureTruncationText(picture) +
                              "; the file is cut short (--partial converts what there is)");
