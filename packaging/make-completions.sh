@@ -23,7 +23,7 @@ list=$("$converter" --list-options)
 names=()          # every name Tab offers after a dash
 bashValues=()     # bash: case branches for options whose value is the next word or after =
 bashOptional=()   # bash: case branches for options whose value comes only after =
-zshSpecs=()       # zsh: one _arguments spec an option
+zshArguments=()   # zsh: one _arguments word an option
 
 # A value's completion in both shells: sets bashAction and zshAction from KIND and VALUE.
 ValueActions() {
@@ -74,23 +74,23 @@ while IFS=$'\t' read -r name short kind value; do
     case $kind in
         none)
             if [ "$short" = - ]; then
-                zshSpecs+=("'$name'")
+                zshArguments+=("'$name'")
             else
-                zshSpecs+=("'($short $name)'{$short,$name}")
+                zshArguments+=("'($short $name)'{$short,$name}")
             fi
             ;;
         optional-choice)
             ValueActions "$kind" "$value"
             bashOptional+=("            $patterns) $bashAction ;;")
-            zshSpecs+=("'$name=-::$message$zshAction'")
+            zshArguments+=("'$name=-::$message$zshAction'")
             ;;
         *)
             ValueActions "$kind" "$value"
             bashValues+=("        $patterns) $bashAction ;;")
             if [ "$short" = - ]; then
-                zshSpecs+=("'$name=:$message$zshAction'")
+                zshArguments+=("'$name=:$message$zshAction'")
             else
-                zshSpecs+=("'($short $name)'{$short,$name=}':$message$zshAction'")
+                zshArguments+=("'($short $name)'{$short,$name=}':$message$zshAction'")
             fi
             ;;
     esac
@@ -151,6 +151,6 @@ endingsBash=$(IFS='|' && echo "${pictureEndings[*]}")
     echo "}"
     echo
     echo "_arguments -s -S \\"
-    for spec in "${zshSpecs[@]}"; do echo "    $spec \\"; done
+    for argument in "${zshArguments[@]}"; do echo "    $argument \\"; done
     echo "    '*:picture:_files -g \"*.(#i)($endingsBash)(-.)\"'"
 } >"$zshOut"
