@@ -154,15 +154,23 @@ TEST(Pcx2GrobToneDefault, IsByteIdenticalToTheIndexRule) {
 // for every 24-bit colour.
 TEST(Pcx2GrobToneBrightness, EqualsTheRoundedWeightedSumForEveryColour) {
     int mismatches = 0;
+    // Each red and green with every blue, as planes of 256 pixels for the many-at-a-time form.
+    std::vector<uint8_t> reds(256), greens(256), blues(256), planes(256);
+    for (int blue = 0; blue < 256; ++blue) blues[blue] = static_cast<uint8_t>(blue);
     for (int red = 0; red < 256; ++red)
-        for (int green = 0; green < 256; ++green)
+        for (int green = 0; green < 256; ++green) {
+            std::fill(reds.begin(), reds.end(), static_cast<uint8_t>(red));
+            std::fill(greens.begin(), greens.end(), static_cast<uint8_t>(green));
+            BrightnessOfPlanes(reds.data(), greens.data(), blues.data(), 256, planes.data());
             for (int blue = 0; blue < 256; ++blue) {
                 const int expected = (299 * red + 587 * green + 114 * blue + 500) / 1000;
                 const uint8_t rgb[3] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
                                         static_cast<uint8_t>(blue)};
-                if (Brightness(rgb) != expected || BrightnessOf(red, green, blue) != expected)
+                if (Brightness(rgb) != expected || BrightnessOf(red, green, blue) != expected ||
+                    planes[blue] != expected)
                     ++mismatches;
             }
+        }
     EXPECT_EQ(mismatches, 0);
 }
 
@@ -184,38 +192,42 @@ TEST(Pcx2GrobToneBrightness, WholeRowsMatchThePixelByPixelTone) {
         for (int x = 0; x < picture.width; ++x)
             for (int k = 0; k < 3; ++k)
                 planar.pixels[(3 * y + k) * 150 + x] = picture.pixels[(y * 150 + x) * 3 + k];
-    for (bool grey : {false, true})
-        for (bool dither : {false, true}) {
-            ToneSettings settings;
-            settings.rule = ToneRule::Brightness;
-            settings.grey = grey;
-            settings.dither = dither;
-            settings.threshold = 100;
-            const PictureTone tone = PrepareTone(settings, picture);
-            const PictureTone planarTone = PrepareTone(settings, planar);
-            for (int left : {0, 2, 140})
-                for (int width : {1, 4, 7, 21, 64, 130}) {
-                    SCOPED_TRACE(testing::Message() << "grey " << grey << " dither " << dither
-                                                    << " left " << left << " width " << width);
-                    for (int row = 0; row < picture.height; ++row) {
-                        std::vector<uint8_t> colours(width);
-                        std::vector<uint8_t> planarColours(width);
-                        ToneRow(tone, left, 0, width, row, colours.data());
-                        ToneLine(planarTone, planar.pixels.data() + 3 * 150 * row, row, left, width,
-                                 row, planarColours.data());
-                        for (int i = 0; i < width; ++i) {
-                            const uint8_t* rgb =
-                                picture.pixels.data() + 3 * (row * picture.width + left + i);
-                            const uint8_t expected =
-                                left + i < picture.width
-                                    ? ColourOfLevel[ToneLevel(settings, Brightness(rgb), i, row)]
-                                    : ColourOfLevel[ToneLevel(settings, 0, i, row)];
-                            EXPECT_EQ(colours[i], expected) << i;
-                            EXPECT_EQ(planarColours[i], expected) << i;
+    // Thresholds at both ends leave a level out or take every pixel to one.
+    for (const int threshold : {0, 100, 255})
+        for (bool grey : {false, true})
+            for (bool dither : {false, true}) {
+                ToneSettings settings;
+                settings.rule = ToneRule::Brightness;
+                settings.grey = grey;
+                settings.dither = dither;
+                settings.threshold = threshold;
+                const PictureTone tone = PrepareTone(settings, picture);
+                const PictureTone planarTone = PrepareTone(settings, planar);
+                for (int left : {0, 2, 140})
+                    for (int width : {1, 4, 7, 21, 64, 130}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "threshold " << threshold << " grey " << grey << " dither "
+                                     << dither << " left " << left << " width " << width);
+                        for (int row = 0; row < picture.height; ++row) {
+                            std::vector<uint8_t> colours(width);
+                            std::vector<uint8_t> planarColours(width);
+                            ToneRow(tone, left, 0, width, row, colours.data());
+                            ToneLine(planarTone, planar.pixels.data() + 3 * 150 * row, row, left,
+                                     width, row, planarColours.data());
+                            for (int i = 0; i < width; ++i) {
+                                const uint8_t* rgb =
+                                    picture.pixels.data() + 3 * (row * picture.width + left + i);
+                                const uint8_t expected =
+                                    left + i < picture.width
+                                        ? ColourOfLevel[ToneLevel(settings, Brightness(rgb), i,
+                                                                  row)]
+                                        : ColourOfLevel[ToneLevel(settings, 0, i, row)];
+                                EXPECT_EQ(colours[i], expected) << i;
+                                EXPECT_EQ(planarColours[i], expected) << i;
+                            }
                         }
                     }
-                }
-        }
+            }
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 #include "picture/PictureReader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Ordered dither thresholds 0..15; neighbouring cells differ as much as possible.
@@ -18,7 +22,81 @@ constexpr int Bayer[4][4] = {
     {15, 7, 13, 5},
 };
 
+#if defined(__SSE2__)
+// The brightness of sixteen pixels, as BrightnessOf: the sum 299 R + 587 G + 114 B + 500 in
+// 32-bit lanes (pairs of 16-bit products), then divided by 1000 as a single float times 0.001f,
+// cut to a whole number. The float holds the sum exactly; 0.001f lies a little above 1/1000, so
+// the product is never below the quotient's whole part, and at most 0.00003 above an exact
+// quotient, far from the next whole number (the sum's remainder is at most 999/1000).
+__m128i BrightnessOfSixteen(__m128i red, __m128i green, __m128i blue) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i redGreen = _mm_set1_epi32(299 | (587 << 16));
+    const __m128i blueOne = _mm_set1_epi32(114 | (500 << 16));
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128 thousandth = _mm_set1_ps(0.001f);
+    const auto quarter = [&](__m128i redGreenPairs, __m128i blueOnePairs) {
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(redGreenPairs, redGreen),
+                                          _mm_madd_epi16(blueOnePairs, blueOne));
+        return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), thousandth));
+    };
+    const __m128i redLow = _mm_unpacklo_epi8(red, zero), redHigh = _mm_unpackhi_epi8(red, zero);
+    const __m128i greenLow = _mm_unpacklo_epi8(green, zero);
+    const __m128i greenHigh = _mm_unpackhi_epi8(green, zero);
+    const __m128i blueLow = _mm_unpacklo_epi8(blue, zero);
+    const __m128i blueHigh = _mm_unpackhi_epi8(blue, zero);
+    const __m128i first = _mm_packs_epi32(
+        quarter(_mm_unpacklo_epi16(redLow, greenLow), _mm_unpacklo_epi16(blueLow, one)),
+        quarter(_mm_unpackhi_epi16(redLow, greenLow), _mm_unpackhi_epi16(blueLow, one)));
+    const __m128i second = _mm_packs_epi32(
+        quarter(_mm_unpacklo_epi16(redHigh, greenHigh), _mm_unpacklo_epi16(blueHigh, one)),
+        quarter(_mm_unpackhi_epi16(redHigh, greenHigh), _mm_unpackhi_epi16(blueHigh, one)));
+    return _mm_packus_epi16(first, second);
+}
+
+__m128i Load16(const uint8_t* bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+#endif
+
+// Works out the tone's steps from its colours (PictureTone::stepBase and the rest).
+void PrepareSteps(PictureTone& tone) {
+    tone.stepped = true;
+    for (int row = 0; row < 4; ++row)
+        for (int lane = 0; lane < 16; ++lane) {
+            const uint8_t* colours = tone.colourOf[row][lane & 3];
+            tone.stepBase[row][lane] = colours[0];
+            int steps = 0;
+            for (int b = 1; b < 256; ++b) {
+                if (colours[b] == colours[b - 1]) continue;
+                if (steps == 3) {
+                    tone.stepped = false;
+                    return;
+                }
+                tone.stepFrom[row][steps][lane] = static_cast<uint8_t>(b);
+                tone.stepChange[row][steps][lane] = colours[b] ^ colours[b - 1];
+                ++steps;
+            }
+            // The steps not taken change nothing.
+            for (; steps < 3; ++steps) {
+                tone.stepFrom[row][steps][lane] = 255;
+                tone.stepChange[row][steps][lane] = 0;
+            }
+        }
+}
+
 }  // namespace
+
+void BrightnessOfPlanes(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int count,
+                        uint8_t* brightness) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(brightness + i),
+                         BrightnessOfSixteen(Load16(red + i), Load16(green + i), Load16(blue + i)));
+#endif
+    for (; i < count; ++i)
+        brightness[i] = static_cast<uint8_t>(BrightnessOf(red[i], green[i], blue[i]));
+}
 
 int ToneLevel(const ToneSettings& settings, int brightness, int x, int y) {
     const int cell = Bayer[y & 3][x & 3];
@@ -48,6 +126,7 @@ PictureTone PrepareTone(const ToneSettings& settings, const Picture& picture) {
         for (int x = 0; x < 4; ++x)
             for (int b = 0; b < 256; ++b)
                 tone.colourOf[y][x][b] = ColourOfLevel[ToneLevel(settings, b, x, y)];
+    PrepareSteps(tone);
     if (picture.indexed)
         for (int n = 0; n < 256; ++n) {
             uint8_t shown[3];
@@ -97,14 +176,36 @@ void ToneLine(const PictureTone& tone, const uint8_t* pixels, int y, int left, i
         const uint8_t* red = pixels + left;
         const uint8_t* green = red + picture.width;
         const uint8_t* blue = green + picture.width;
-        // Whole steps of a fixed count, which the compiler does many pixels at a time.
+        int i = 0;
+#if defined(__SSE2__)
+        if (tone.stepped) {
+            // Sixteen pixels at a time: each colour the base one changed by every step whose
+            // brightness the pixel reaches.
+            const int cellRow = row & 3;
+            const __m128i base = Load16(tone.stepBase[cellRow]);
+            __m128i from[3], change[3];
+            for (int step = 0; step < 3; ++step) {
+                from[step] = Load16(tone.stepFrom[cellRow][step]);
+                change[step] = Load16(tone.stepChange[cellRow][step]);
+            }
+            for (; i + 16 <= width; i += 16) {
+                const __m128i brightness =
+                    BrightnessOfSixteen(Load16(red + i), Load16(green + i), Load16(blue + i));
+                __m128i colour = base;
+                for (int step = 0; step < 3; ++step) {
+                    const __m128i reached =
+                        _mm_cmpeq_epi8(_mm_max_epu8(brightness, from[step]), brightness);
+                    colour = _mm_xor_si128(colour, _mm_and_si128(reached, change[step]));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + i), colour);
+            }
+        }
+#endif
+        // Whole steps of a fixed count, their brightness many pixels at a time.
         constexpr int Step = 64;
         uint8_t brightness[Step];
-        int i = 0;
         for (; i + Step <= width; i += Step) {
-            for (int k = 0; k < Step; ++k)
-                brightness[k] =
-                    static_cast<uint8_t>(BrightnessOf(red[i + k], green[i + k], blue[i + k]));
+            BrightnessOfPlanes(red + i, green + i, blue + i, Step, brightness);
             for (int k = 0; k < Step; k += 4) {
                 colours[i + k] = cells[0][brightness[k]];
                 colours[i + k + 1] = cells[1][brightness[k + 1]];

@@ -39,9 +39,21 @@ struct PictureTone {
     // The writer's colour for each brightness at each place of the 4 x 4 dither cell (row, then
     // column): ToneLevel worked out once, not for every pixel.
     uint8_t colourOf[4][4][256] = {};
+    // The same as steps, sixteen pixels of a row at a time (pixel k at column k of its cell, by
+    // the row's place in the cell): each pixel's colour at brightness 0, then at most three
+    // steps, each the brightness from which it holds and the bits it changes in the colour.
+    // `stepped` is false when a cell's colour changes more often than that.
+    uint8_t stepBase[4][16] = {};
+    uint8_t stepFrom[4][3][16] = {};
+    uint8_t stepChange[4][3][16] = {};
+    bool stepped = false;
     int rowsHeld = 0;               // the picture's rows in its pixels (fewer when cut short)
     std::vector<uint8_t> blankRow;  // colour 0, for the rows past those of a picture cut short
 };
+
+// The brightness (BrightnessOf) of `count` pixels given as their red, green and blue bytes.
+void BrightnessOfPlanes(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int count,
+                        uint8_t* brightness);
 
 // Prepares the tone of `picture` (which must outlive it) under `settings`.
 PictureTone PrepareTone(const ToneSettings& settings, const Picture& picture);
