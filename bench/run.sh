@@ -17,6 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/../tests/window/xvfb-lib.sh
 . "$here/../tests/window/xvfb-lib.sh"
 UseBuild "${1:?usage: bench/run.sh BUILD_DIR [REPEATS]}" converter program sample makePhoto
+runRounds=$build/bench/run_rounds
+[ -x "$runRounds" ] || fail "no $runRounds (build the targets first: cmake --build $build)"
 for tool in pcxtoppm ppmtopcx pnmremap pnmtopng Xvfb xdotool python3; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh)"
 done
@@ -64,63 +66,39 @@ echo "| measure | figure | goal |"
 echo "|---|---|---|"
 
 # --- Start-up: pcx2grob --version against an empty C program, the floor of a process's start ----
-# Side by side: rounds of runs of each in turn, so that a busy moment weighs on all three alike.
+# Side by side: rounds of ten runs of each in turn, so that a busy moment weighs on all three
+# alike, each run started by run_rounds without a shell (bench/RunRounds.cpp).
 command -v cc >/dev/null || fail "cc is missing (build-essential)"
 printf 'int main(void) { return 0; }\n' | cc -O2 -x c -o "$work/empty" - || fail "cc failed"
-# Adds to the variable named $1 the nanoseconds of ten runs of the command.
-addTenRuns() {
-    local -n total=$1
-    shift
-    local start end
-    start=$(date +%s%N)
-    for ((n = 0; n < 10; n++)); do "$@" >/dev/null 2>&1; done
-    end=$(date +%s%N)
-    total=$((total + end - start))
-}
-emptyNs=0 oursNs=0 theirsNs=0
-"$work/empty"; "$converter" --version >/dev/null; pcxtoppm --version >/dev/null 2>&1
-for ((round = 0; round < repeats; round++)); do
-    addTenRuns emptyNs "$work/empty"
-    addTenRuns oursNs "$converter" --version
-    addTenRuns theirsNs pcxtoppm --version
-done
-perRun() { awk -v ns="$1" -v n=$((10 * repeats)) 'BEGIN { printf "%.3f", ns / n / 1e6 }'; }
-empty=$(perRun "$emptyNs") ours=$(perRun "$oursNs") theirs=$(perRun "$theirsNs")
+# The milliseconds per run of each command (separated by ';'), $repeats rounds of ten runs each.
+sideBySide() { "$runRounds" "$repeats" 10 "$@" || fail "run_rounds failed on $*"; }
+mapfile -t figures < <(sideBySide "$work/empty" \; "$converter" --version \; pcxtoppm --version)
+empty=${figures[0]} ours=${figures[1]} theirs=${figures[2]}
 row "empty C program start (the floor)" "$empty ms" "—"
 row "pcx2grob --version start" "$ours ms = $(ratio "$ours" "$empty") × the empty program" \
     "under 1.5 × the empty program"
 row "pcxtoppm --version start" "$theirs ms = $(ratio "$theirs" "$empty") × the empty program" "—"
 
 # --- One 640x480 picture in four greys against pcxtoppm, side by side -------------------------
-# Rounds of ten runs of each in turn (addTenRuns). To standard output: both write what they make
-# to a pipe thrown away. Into a file: each run a new file, as a user's first conversion writes
-# one; replacing an existing file adds pcx2grob's durable write (an fsync), measured apart.
+# To standard output: both write what they make to /dev/null. Into a file: each run a new file
+# (removed after the run, outside the time), as a user's first conversion writes one; replacing
+# an existing file adds pcx2grob's durable write (an fsync), measured apart.
 mkdir "$work/files"
-fileRun=0
-oursToFile() { fileRun=$((fileRun + 1)); "$converter" --grey -o "$work/files/$fileRun.HP" "$1"; }
-theirsToFile() { fileRun=$((fileRun + 1)); pcxtoppm "$1" >"$work/files/$fileRun.ppm"; }
 makePicture 480 "$work/busy480.pcx"
 for picture in "$sample" "$work/busy480.pcx"; do
     label="sample picture"
     [ "$picture" = "$sample" ] || label="busy picture"
     size=$(($(stat -c %s "$picture") / 1024))
-    oursNs=0 theirsNs=0 oursFileNs=0 theirsFileNs=0 replaceNs=0
-    "$converter" --grey -o - "$picture" >/dev/null
-    for ((round = 0; round < repeats; round++)); do
-        addTenRuns oursNs "$converter" --grey -o - "$picture"
-        addTenRuns theirsNs pcxtoppm "$picture"
-        addTenRuns oursFileNs oursToFile "$picture"
-        addTenRuns theirsFileNs theirsToFile "$picture"
-        addTenRuns replaceNs "$converter" --grey -o "$work/replaced.HP" "$picture"
-        rm -f "$work/files/"*
-    done
-    ours=$(perRun "$oursNs") theirs=$(perRun "$theirsNs")
-    oursFile=$(perRun "$oursFileNs") theirsFile=$(perRun "$theirsFileNs")
+    mapfile -t figures < <(sideBySide "$converter" --grey -o - "$picture" \; pcxtoppm "$picture" \; \
+        "$converter" --grey -o "$work/files/{}.HP" "$picture" \; \
+        pcxtoppm "$picture" ">$work/files/{}.ppm" \; \
+        "$converter" --grey -o "$work/replaced.HP" "$picture")
+    ours=${figures[0]} theirs=${figures[1]} oursFile=${figures[2]} theirsFile=${figures[3]}
     row "640×480 $label ($size KiB) in four greys to standard output: pcx2grob / pcxtoppm" \
         "$ours ms / $theirs ms = $(ratio "$ours" "$theirs") ×" "under 0.5 ×"
     row "… both into a new file" \
         "$oursFile ms / $theirsFile ms = $(ratio "$oursFile" "$theirsFile") ×" "under 0.5 ×"
-    row "… pcx2grob replacing its existing output (a durable write)" "$(perRun "$replaceNs") ms" "—"
+    row "… pcx2grob replacing its existing output (a durable write)" "${figures[4]} ms" "—"
 done
 
 # --- Time against picture height (pcx2grob converts the whole picture, every line) --------------
@@ -182,7 +160,7 @@ for kind in rgb ega; do
     # replaced), then a pcxtoppm run of each picture.
     oursNs=0 theirsNs=0
     eachPcxtoppm "$work/$kind" >/dev/null 2>&1
-    for round in 1 2 3; do
+    for _ in 1 2 3; do
         rm -rf "$work/out"
         mkdir "$work/out"
         start=$(nowNs)
