@@ -58,13 +58,15 @@ __m128i Load16(const uint8_t* bytes) {
 }
 #endif
 
-// Works out the tone's steps from its colours (PictureTone::stepBase and the rest).
+// Works out the tone's steps from its colours (PictureTone::stepBase and the rest): each cell's
+// once, then given to the four pixels of each sixteen at its column.
 void PrepareSteps(PictureTone& tone) {
     tone.stepped = true;
     for (int row = 0; row < 4; ++row)
-        for (int lane = 0; lane < 16; ++lane) {
-            const uint8_t* colours = tone.colourOf[row][lane & 3];
-            tone.stepBase[row][lane] = colours[0];
+        for (int column = 0; column < 4; ++column) {
+            const uint8_t* colours = tone.colourOf[row][column];
+            uint8_t from[3] = {255, 255, 255};  // the steps not taken change nothing
+            uint8_t change[3] = {0, 0, 0};
             int steps = 0;
             for (int b = 1; b < 256; ++b) {
                 if (colours[b] == colours[b - 1]) continue;
@@ -72,14 +74,16 @@ void PrepareSteps(PictureTone& tone) {
                     tone.stepped = false;
                     return;
                 }
-                tone.stepFrom[row][steps][lane] = static_cast<uint8_t>(b);
-                tone.stepChange[row][steps][lane] = colours[b] ^ colours[b - 1];
+                from[steps] = static_cast<uint8_t>(b);
+                change[steps] = colours[b] ^ colours[b - 1];
                 ++steps;
             }
-            // The steps not taken change nothing.
-            for (; steps < 3; ++steps) {
-                tone.stepFrom[row][steps][lane] = 255;
-                tone.stepChange[row][steps][lane] = 0;
+            for (int lane = column; lane < 16; lane += 4) {
+                tone.stepBase[row][lane] = colours[0];
+                for (int step = 0; step < 3; ++step) {
+                    tone.stepFrom[row][step][lane] = from[step];
+                    tone.stepChange[row][step][lane] = change[step];
+                }
             }
         }
 }
@@ -122,11 +126,14 @@ PictureTone PrepareTone(const ToneSettings& settings, const Picture& picture) {
     tone.picture = &picture;
     tone.rowsHeld = PictureRowsHeld(picture);
     if (tone.rowsHeld < picture.height) tone.blankRow.assign(PictureRowBytes(picture), 0);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            for (int b = 0; b < 256; ++b)
-                tone.colourOf[y][x][b] = ColourOfLevel[ToneLevel(settings, b, x, y)];
-    PrepareSteps(tone);
+    // Colours by brightness, for the brightness rule only.
+    if (settings.rule == ToneRule::Brightness) {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int b = 0; b < 256; ++b)
+                    tone.colourOf[y][x][b] = ColourOfLevel[ToneLevel(settings, b, x, y)];
+        PrepareSteps(tone);
+    }
     if (picture.indexed)
         for (int n = 0; n < 256; ++n) {
             uint8_t shown[3];

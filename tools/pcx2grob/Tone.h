@@ -36,8 +36,8 @@ struct PictureTone {
     ToneSettings settings;
     const Picture* picture = nullptr;
     int brightness[256] = {};  // palette colours as a VGA shows them (6 bits per component)
-    // The writer's colour for each brightness at each place of the 4 x 4 dither cell (row, then
-    // column): ToneLevel worked out once, not for every pixel.
+    // Brightness rule: the writer's colour for each brightness at each place of the 4 x 4 dither
+    // cell (row, then column): ToneLevel worked out once, not for every pixel.
     uint8_t colourOf[4][4][256] = {};
     // The same as steps, sixteen pixels of a row at a time (pixel k at column k of its cell, by
     // the row's place in the cell): each pixel's colour at brightness 0, then at most three
