@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "grob/private/ColourRows.h"
 
 namespace {
@@ -56,9 +60,7 @@ void WriteDigitRows(std::size_t rowBytes, int rows, const RowAt& rowAt, const Gr
         // The row's digits straight into the piece's room, not a character at a time.
         const std::size_t start = piece.size();
         piece.resize(start + rowDigits);
-        char* digit = piece.data() + start;
-        for (std::size_t b = 0; b < rowBytes; ++b, digit += 2)
-            std::memcpy(digit, TwoDigits.digits[bytes[b]], 2);
+        PutGrobDigits(bytes, rowBytes, piece.data() + start);
     }
     if (!piece.empty()) sink(piece);
 }
@@ -127,8 +129,27 @@ std::string GrobTextHead(int width, int height) {
 }
 
 char* PutGrobDigits(const uint8_t* bytes, std::size_t count, char* digits) {
-    for (std::size_t b = 0; b < count; ++b, digits += 2)
-        std::memcpy(digits, TwoDigits.digits[bytes[b]], 2);
+    std::size_t b = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: each nibble n as '0' + n, and 'A' - '0' - 10 more past 9; the low
+    // nibbles' digits interleaved before the high ones'.
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i letters = _mm_set1_epi8('A' - '0' - 10);
+    const auto digitsOf = [&](__m128i values) {
+        const __m128i past = _mm_and_si128(_mm_cmpgt_epi8(values, nine), letters);
+        return _mm_add_epi8(_mm_add_epi8(values, zero), past);
+    };
+    for (; b + 16 <= count; b += 16, digits += 32) {
+        const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + b));
+        const __m128i low = digitsOf(_mm_and_si128(packed, nibble));
+        const __m128i high = digitsOf(_mm_and_si128(_mm_srli_epi16(packed, 4), nibble));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(digits), _mm_unpacklo_epi8(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + 16), _mm_unpackhi_epi8(low, high));
+    }
+#endif
+    for (; b < count; ++b, digits += 2) std::memcpy(digits, TwoDigits.digits[bytes[b]], 2);
     return digits;
 }
 

@@ -1,5 +1,6 @@
 // grob_text_tests.cpp — the object and its ASCII form: the calculator's byte order, the colour
-// rule of each bitmap, the text in pieces of whole rows, and the reader dropping padding bits.
+// rule of each bitmap, the digits of every byte, the text in pieces of whole rows, and the reader
+// dropping padding bits.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,6 +63,30 @@ TEST(GrobText, WritesTheHeaderFieldsAndTwoDigitsAByte) {
     EXPECT_EQ(GrobText(ObjectOf({"00000", "00000"}, false)), Start + "5 2 F1F1");
     EXPECT_EQ(GrobText(ObjectOf({"0FF0FFFF0"}, false)), Start + "9 1 9010");
     EXPECT_EQ(GrobText(ObjectOf({"12"}, true)), Start + "2 2 1020");
+}
+
+TEST(GrobText, PutsTwoDigitsOfEveryByteLowNibbleFirst) {
+    std::vector<uint8_t> bytes(256 + 40);
+    for (std::size_t n = 0; n < bytes.size(); ++n) bytes[n] = static_cast<uint8_t>(n * 167 + 5);
+    for (int value = 0; value < 256; ++value) bytes[value] = static_cast<uint8_t>(value);
+    const char* hex = "0123456789ABCDEF";
+    // Counts around sixteen bytes' edges, from any place of the bytes and of the digits.
+    for (std::size_t count : {0, 1, 15, 16, 17, 31, 32, 33, 47, 256, 296})
+        for (std::size_t from : {0, 1, 7})
+            for (std::size_t at : {0, 3}) {
+                if (from + count > bytes.size()) continue;
+                SCOPED_TRACE(std::to_string(count) + " bytes from " + std::to_string(from));
+                std::string expected(at, '-');
+                for (std::size_t n = from; n < from + count; ++n) {
+                    expected += hex[bytes[n] & 15];
+                    expected += hex[bytes[n] >> 4];
+                }
+                expected += "----";
+                std::string digits(at + 2 * count + 4, '-');
+                const char* end = PutGrobDigits(bytes.data() + from, count, digits.data() + at);
+                EXPECT_EQ(end, digits.data() + at + 2 * count);
+                EXPECT_EQ(digits, expected);
+            }
 }
 
 TEST(GrobText, StreamsInPiecesOfWholeRows) {
