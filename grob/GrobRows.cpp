@@ -13,40 +13,18 @@ namespace {
 
 constexpr std::size_t PieceSize = 32768;
 
-// The set pixels of 64 neighbouring pixels (eight bytes of each plane line), by a bitmap's set
-// colours: for each, the pixels whose every plane bit is that colour's; each byte's bits then in
-// the object's order (a plane line's leftmost pixel is its top bit, the object's its lowest).
-uint64_t SetPixels(const uint8_t* colours, int count, const uint64_t planes[4]) {
-    uint64_t set = 0;
-    for (int n = 0; n < count; ++n) {
-        uint64_t match = ~uint64_t{0};
-        for (int plane = 0; plane < 4; ++plane)
-            match &= ((colours[n] >> plane) & 1) != 0 ? planes[plane] : ~planes[plane];
-        set |= match;
-    }
-    set = ((set >> 1) & 0x5555555555555555u) | ((set & 0x5555555555555555u) << 1);
-    set = ((set >> 2) & 0x3333333333333333u) | ((set & 0x3333333333333333u) << 2);
-    return ((set >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((set & 0x0F0F0F0F0F0F0F0Fu) << 4);
-}
-
 }  // namespace
 
 // Both bitmaps' bits of a row in one pass: for each two neighbouring colours, at each of the four
 // places of two pixels in a byte, the first bitmap's two bits in the low byte and the second's in
-// the high one.
+// the high one; for plane lines, both bitmaps' rules over the planes.
 struct GrobRowWriter::Packers {
     uint32_t sets[2] = {};
     uint16_t pairs[4][16][16] = {};
-    uint8_t members[2][16] = {};  // each bitmap's set colours
-    int memberCount[2] = {0, 0};
+    PlaneRule planes;
 
-    explicit Packers(const BitmapColours& bitmaps) {
-        sets[0] = bitmaps.sets[0];
-        sets[1] = bitmaps.count > 1 ? bitmaps.sets[1] : 0;
-        for (int bitmap = 0; bitmap < 2; ++bitmap)
-            for (int colour = 0; colour < 16; ++colour)
-                if ((sets[bitmap] >> colour) & 1u)
-                    members[bitmap][memberCount[bitmap]++] = static_cast<uint8_t>(colour);
+    explicit Packers(const BitmapColours& bitmaps)
+        : sets{bitmaps.sets[0], bitmaps.count > 1 ? bitmaps.sets[1] : 0}, planes(sets[0], sets[1]) {
         for (int place = 0; place < 4; ++place)
             for (int left = 0; left < 16; ++left)
                 for (int right = 0; right < 16; ++right) {
@@ -83,11 +61,13 @@ struct GrobRowWriter::Packers {
 };
 
 GrobRowWriter::GrobRowWriter(int width, int height, bool grey, bool binary, bool invert,
-                             GrobTextSink sink)
+                             GrobTextSink sink, Sending sending)
     : width_(width),
+      height_(height),
       grey_(grey),
       binary_(binary),
       invert_(invert),
+      sending_(sending),
       rowBytes_(GrobRowBytes(width)),
       sink_(std::move(sink)) {
     packers_ = std::make_unique<Packers>(ColoursOfBitmaps(grey));
@@ -98,11 +78,21 @@ GrobRowWriter::GrobRowWriter(int width, int height, bool grey, bool binary, bool
     } else {
         piece_ = GrobTextHead(width, rows);
     }
-    piece_.reserve(PieceSize + 2 * rowBytes_);
-    if (grey) second_.reserve(rowBytes_ * static_cast<std::size_t>(height));
+    // The binary form's kept rows go to the sink as they are, never through a piece.
+    if (!(binary && sending == Sending::AtFinish)) piece_.reserve(PieceSize + 2 * rowBytes_);
+    const int keptRows = sending == Sending::AtFinish ? rows : grey ? height : 0;
+    if (keptRows > 0)
+        kept_ = std::make_unique_for_overwrite<uint8_t[]>(rowBytes_ *
+                                                          static_cast<std::size_t>(keptRows));
+    if (sending == Sending::AsRowsCome) row_.resize(rowBytes_);
 }
 
 GrobRowWriter::~GrobRowWriter() = default;
+
+uint8_t* GrobRowWriter::KeptRow(int bitmap, int y) const {
+    const int row = sending_ == Sending::AtFinish ? bitmap * height_ + y : y;
+    return kept_.get() + static_cast<std::size_t>(row) * rowBytes_;
+}
 
 void GrobRowWriter::PutRow(const uint8_t* bytes) {
     const std::size_t start = piece_.size();
@@ -122,52 +112,56 @@ void GrobRowWriter::Flush() {
 }
 
 void GrobRowWriter::AddRow(uint8_t* colours) {
-    if (grey_) {
-        const std::size_t at = second_.size();
-        second_.resize(at + rowBytes_);
-        packers_->Pack(colours, width_, colours, second_.data() + at);
-        Finished(second_.data() + at);
-    } else {
-        // Monochrome's second bitmap is empty: its bits go over the row's own colours too.
-        packers_->Pack(colours, width_, colours, colours);
-    }
-    Finished(colours);
-    PutRow(colours);
+    if (rowsAdded_ >= height_) return;
+    // The first bitmap's row sent as rows come is packed over the row's own colours; monochrome's
+    // second bitmap is empty, and its bits go over the first's.
+    uint8_t* first = sending_ == Sending::AtFinish ? KeptRow(0, rowsAdded_) : colours;
+    uint8_t* second = grey_ ? KeptRow(1, rowsAdded_) : first;
+    packers_->Pack(colours, width_, first, second);
+    if (grey_) Finished(second);
+    Finished(first);
+    if (sending_ == Sending::AsRowsCome) PutRow(first);
+    ++rowsAdded_;
 }
 
 void GrobRowWriter::AddPlaneRow(const uint8_t* lines, int planes, std::size_t lineBytes,
                                 std::size_t firstByte) {
-    row_.resize(rowBytes_ + 8);
-    const std::size_t at = second_.size();
-    if (grey_) second_.resize(at + rowBytes_ + 8);  // room for the last eight bytes' store
-    // Eight bytes of each line at a time, then the rest a byte at a time.
-    for (std::size_t b = 0; b < rowBytes_;) {
-        const std::size_t take = rowBytes_ - b >= 8 ? 8 : 1;
-        uint64_t bits[4] = {0, 0, 0, 0};
+    if (rowsAdded_ >= height_) return;
+    uint8_t* first = sending_ == Sending::AtFinish ? KeptRow(0, rowsAdded_) : row_.data();
+    uint8_t* second = grey_ ? KeptRow(1, rowsAdded_) : nullptr;
+    const uint8_t* line[4] = {};
+    for (int plane = 0; plane < planes; ++plane)
+        line[plane] = lines + static_cast<std::size_t>(plane) * lineBytes + firstByte;
+    // Eight bytes of each line at a time, then the rest together.
+    uint64_t bits[4] = {0, 0, 0, 0};
+    uint64_t set[2];
+    std::size_t b = 0;
+    for (; b + 8 <= rowBytes_; b += 8) {
+        for (int plane = 0; plane < planes; ++plane) std::memcpy(&bits[plane], line[plane] + b, 8);
+        packers_->planes.SetPixels(bits, set);
+        std::memcpy(first + b, &set[0], 8);
+        if (second != nullptr) std::memcpy(second + b, &set[1], 8);
+    }
+    if (b < rowBytes_) {
+        const std::size_t rest = rowBytes_ - b;
+        uint64_t last[4] = {0, 0, 0, 0};
         for (int plane = 0; plane < planes; ++plane)
-            std::memcpy(&bits[plane],
-                        lines + static_cast<std::size_t>(plane) * lineBytes + firstByte + b, take);
-        const uint64_t first = SetPixels(packers_->members[0], packers_->memberCount[0], bits);
-        std::memcpy(row_.data() + b, &first, 8);
-        if (grey_) {
-            const uint64_t second = SetPixels(packers_->members[1], packers_->memberCount[1], bits);
-            std::memcpy(second_.data() + at + b, &second, 8);
-        }
-        b += take;
+            std::memcpy(&last[plane], line[plane] + b, rest);
+        packers_->planes.SetPixels(last, set);
+        std::memcpy(first + b, &set[0], rest);
+        if (second != nullptr) std::memcpy(second + b, &set[1], rest);
     }
     // The bits past the width are clear, as in every row of the object.
     const int lastBits = width_ % 8;
     const auto lastMask = static_cast<uint8_t>(lastBits == 0 ? 0xFF : (1 << lastBits) - 1);
     if (rowBytes_ > 0) {
-        row_[rowBytes_ - 1] &= lastMask;
-        if (grey_) second_[at + rowBytes_ - 1] &= lastMask;
+        first[rowBytes_ - 1] &= lastMask;
+        if (second != nullptr) second[rowBytes_ - 1] &= lastMask;
     }
-    if (grey_) {
-        second_.resize(at + rowBytes_);
-        Finished(second_.data() + at);
-    }
-    Finished(row_.data());
-    PutRow(row_.data());
+    if (second != nullptr) Finished(second);
+    Finished(first);
+    if (sending_ == Sending::AsRowsCome) PutRow(first);
+    ++rowsAdded_;
 }
 
 void GrobRowWriter::Finished(uint8_t* bytes) {
@@ -190,6 +184,23 @@ void GrobRowWriter::Finished(uint8_t* bytes) {
 }
 
 void GrobRowWriter::Finish() {
-    for (std::size_t at = 0; at < second_.size(); at += rowBytes_) PutRow(second_.data() + at);
+    if (rowsAdded_ < height_) {
+        std::vector<uint8_t> clear(static_cast<std::size_t>(width_));
+        while (rowsAdded_ < height_) {
+            std::fill(clear.begin(), clear.end(), GrobClearColour);
+            AddRow(clear.data());
+        }
+    }
+    const int keptRows = sending_ == Sending::AtFinish ? (grey_ ? 2 : 1) * height_
+                         : grey_                       ? height_
+                                                       : 0;
+    if (binary_ && sending_ == Sending::AtFinish) {
+        Flush();
+        const std::size_t size = rowBytes_ * static_cast<std::size_t>(keptRows);
+        if (size > 0) sink_(std::string_view(reinterpret_cast<const char*>(kept_.get()), size));
+        return;
+    }
+    for (int row = 0; row < keptRows; ++row)
+        PutRow(kept_.get() + static_cast<std::size_t>(row) * rowBytes_);
     Flush();
 }

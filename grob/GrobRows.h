@@ -1,6 +1,7 @@
 // GrobRows.h — an object written in either form as its picture's rows come, one pass: monochrome
 // rows and the first bitmap of four greys go out at once, the second bitmap's packed rows are
-// kept until the end (an eighth of a byte a pixel).
+// kept until the end (an eighth of a byte a pixel); or every row kept and the whole object sent at
+// the end, for an output that must take nothing of a picture found bad on the way.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +14,17 @@
 
 class GrobRowWriter {
 public:
+    // When the object goes to the sink.
+    enum class Sending {
+        AsRowsCome,  // each row of the first bitmap as it comes, in pieces
+        AtFinish,    // nothing before Finish: every row is kept packed until then
+    };
+
     // The object of a width x height picture of colour indices (as GrobOfColours makes it, then
     // InvertGrob when `invert`), written to `sink` in the ASCII form, or the binary one when
-    // `binary`.
-    GrobRowWriter(int width, int height, bool grey, bool binary, bool invert, GrobTextSink sink);
+    // `binary`, in pieces of about 32 KiB.
+    GrobRowWriter(int width, int height, bool grey, bool binary, bool invert, GrobTextSink sink,
+                  Sending sending = Sending::AsRowsCome);
     ~GrobRowWriter();
 
     // Takes the next row's colours[0..width-1] (overwritten); at most `height` rows.
@@ -29,7 +37,8 @@ public:
     void AddPlaneRow(const uint8_t* lines, int planes, std::size_t lineBytes,
                      std::size_t firstByte);
 
-    // Writes what is left once every row was added: the second bitmap, the last piece.
+    // Writes what is left once the rows were added (rows not added are of GrobClearColour): the
+    // rows kept, the last piece.
     void Finish();
 
     // True while no pixel of the rows added is set, in any bitmap.
@@ -37,19 +46,25 @@ public:
 
 private:
     struct Packers;  // the bitmaps' colour rules, worked out once
+    uint8_t* KeptRow(int bitmap, int y) const;
     void PutRow(const uint8_t* bytes);
     void Finished(uint8_t* bytes);  // a packed row inverted when asked, its bits counted
     void Flush();
 
     int width_;
+    int height_;
     bool grey_;
     bool binary_;
     bool invert_;
+    Sending sending_;
     std::size_t rowBytes_;
     GrobTextSink sink_;
     std::unique_ptr<Packers> packers_;
-    std::string piece_;            // what is written next, sent once it is about 32 KiB
-    std::vector<uint8_t> second_;  // four greys: the second bitmap's rows so far
-    std::vector<uint8_t> row_;     // the row packed from plane lines
-    uint8_t setBits_ = 0;          // the OR of every packed byte
+    std::string piece_;  // what is written next, sent once it is about 32 KiB
+    // The packed rows kept until Finish, in the object's order: four greys' second bitmap, or
+    // every row when sent at Finish (not cleared first: each is written before it is read).
+    std::unique_ptr<uint8_t[]> kept_;
+    std::vector<uint8_t> row_;  // the first bitmap's row while it is sent as rows come
+    int rowsAdded_ = 0;
+    uint8_t setBits_ = 0;  // the OR of every packed byte
 };

@@ -1,87 +1,146 @@
 // grob_rows_tests.cpp — the one-pass object writer: the same bytes as the object written whole,
-// in both forms, monochrome and four greys, inverted or not, in pieces of any size, and whether
-// any pixel is set.
+// in both forms, monochrome and four greys, inverted or not, sent as rows come or at the end, in
+// pieces of any size, and whether any pixel is set; the bitmaps' rules over plane lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "grob/GrobBinary.h"
 #include "grob/GrobRows.h"
 #include "grob/GrobText.h"
+#include "grob/private/ColourRows.h"
 
 namespace {
+
+using Sending = GrobRowWriter::Sending;
+
+const char* NameOf(Sending sending) {
+    return sending == Sending::AtFinish ? " sent at the end" : "";
+}
+
+// The object's bytes in either form, written whole.
+std::string WholeObject(int width, int height, bool grey, bool binary, bool invert,
+                        const GrobColourRows& rows) {
+    Grob whole = GrobOfColours(width, height, grey, rows);
+    if (invert) InvertGrob(whole);
+    if (!binary) return GrobText(whole);
+    const std::vector<uint8_t> bytes = EncodeBinaryGrob(whole);
+    return {bytes.begin(), bytes.end()};
+}
 
 TEST(GrobRowWriter, WritesTheBytesOfTheWholeObjectInEitherForm) {
     struct Case {
         int width;
         int height;
     };
-    // Widths around a byte's and a piece's edges; a height whose rows fill several pieces.
-    const Case sizes[] = {{1, 1}, {7, 3}, {8, 2}, {9, 5}, {131, 64}, {640, 120}};
+    // Widths around a byte's, sixteen bytes' and a piece's edges; a height whose rows fill several
+    // pieces.
+    const Case sizes[] = {{1, 1}, {7, 3}, {8, 2}, {9, 5}, {17, 4}, {131, 64}, {640, 120}};
     for (const Case& size : sizes)
         for (const bool grey : {false, true})
             for (const bool binary : {false, true})
-                for (const bool invert : {false, true}) {
-                    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
-                                 (grey ? " grey" : "") + (binary ? " binary" : "") +
-                                 (invert ? " inverted" : ""));
-                    // Every colour index, in an order that is not the columns'.
-                    auto colourAt = [](int x, int y) {
-                        return static_cast<uint8_t>((x * 7 + y * 3 + x / 5) % 16);
-                    };
-                    const GrobColourRows rows = [&](int row, uint8_t* colours) {
-                        for (int x = 0; x < size.width; ++x) colours[x] = colourAt(x, row);
-                    };
-                    Grob whole = GrobOfColours(size.width, size.height, grey, rows);
-                    if (invert) InvertGrob(whole);
-                    std::string expected;
-                    if (binary) {
-                        const std::vector<uint8_t> bytes = EncodeBinaryGrob(whole);
-                        expected.assign(bytes.begin(), bytes.end());
-                    } else {
-                        expected = GrobText(whole);
+                for (const bool invert : {false, true})
+                    for (const Sending sending : {Sending::AsRowsCome, Sending::AtFinish}) {
+                        SCOPED_TRACE(std::to_string(size.width) + "x" +
+                                     std::to_string(size.height) + (grey ? " grey" : "") +
+                                     (binary ? " binary" : "") + (invert ? " inverted" : "") +
+                                     NameOf(sending));
+                        // Every colour index, in an order that is not the columns'.
+                        auto colourAt = [](int x, int y) {
+                            return static_cast<uint8_t>((x * 7 + y * 3 + x / 5) % 16);
+                        };
+                        const GrobColourRows rows = [&](int row, uint8_t* colours) {
+                            for (int x = 0; x < size.width; ++x) colours[x] = colourAt(x, row);
+                        };
+                        const std::string expected =
+                            WholeObject(size.width, size.height, grey, binary, invert, rows);
+                        std::string written;
+                        std::size_t pieces = 0;
+                        GrobRowWriter writer(
+                            size.width, size.height, grey, binary, invert,
+                            [&](std::string_view piece) {
+                                written += piece;
+                                ++pieces;
+                            },
+                            sending);
+                        std::vector<uint8_t> colours(static_cast<std::size_t>(size.width));
+                        for (int y = 0; y < size.height; ++y) {
+                            rows(y, colours.data());
+                            writer.AddRow(colours.data());
+                        }
+                        if (sending == Sending::AtFinish) {
+                            EXPECT_EQ(pieces, 0u);
+                        }
+                        writer.Finish();
+                        EXPECT_EQ(written, expected);
+                        EXPECT_GE(pieces, 1u);
+                        Grob whole = GrobOfColours(size.width, size.height, grey, rows);
+                        if (invert) InvertGrob(whole);
+                        EXPECT_EQ(writer.Blank(), std::all_of(whole.bits.begin(), whole.bits.end(),
+                                                              [](uint8_t b) { return b == 0; }));
                     }
-                    std::string written;
-                    std::size_t pieces = 0;
-                    GrobRowWriter writer(size.width, size.height, grey, binary, invert,
-                                         [&](std::string_view piece) {
-                                             written += piece;
-                                             ++pieces;
-                                         });
-                    std::vector<uint8_t> colours(static_cast<std::size_t>(size.width));
-                    for (int y = 0; y < size.height; ++y) {
-                        rows(y, colours.data());
-                        writer.AddRow(colours.data());
-                    }
-                    writer.Finish();
-                    EXPECT_EQ(written, expected);
-                    EXPECT_GE(pieces, 1u);
-                    EXPECT_EQ(writer.Blank(), std::all_of(whole.bits.begin(), whole.bits.end(),
-                                                          [](uint8_t b) { return b == 0; }));
-                }
+}
+
+TEST(GrobRowWriter, RowsNotAddedAreOfTheClearColour) {
+    for (const bool grey : {false, true})
+        for (const bool invert : {false, true})
+            for (const Sending sending : {Sending::AsRowsCome, Sending::AtFinish}) {
+                SCOPED_TRACE(std::string(grey ? "grey" : "mono") + (invert ? " inverted" : "") +
+                             NameOf(sending));
+                const GrobColourRows rows = [](int y, uint8_t* colours) {
+                    std::fill(colours, colours + 11, y == 0 ? 0 : GrobClearColour);
+                };
+                std::string written;
+                GrobRowWriter writer(
+                    11, 3, grey, false, invert, [&](std::string_view piece) { written += piece; },
+                    sending);
+                std::vector<uint8_t> colours(11);
+                rows(0, colours.data());
+                writer.AddRow(colours.data());
+                writer.Finish();
+                EXPECT_EQ(written, WholeObject(11, 3, grey, false, invert, rows));
+            }
 }
 
 // Rows given as the plane lines of a picture of 1 bit a pixel (the leftmost pixel in the top bit)
 // make the object their colour indices make: 1 to 4 planes, the row starting past the lines'
-// first bytes, widths around a byte's and eight bytes' edges.
+// first bytes, widths around a byte's and eight bytes' edges, in either form, inverted or not,
+// sent as rows come or at the end.
 TEST(GrobRowWriter, PlaneLinesMakeTheObjectOfTheirColours) {
+    struct Form {
+        bool grey;
+        bool binary;
+        bool invert;
+        Sending sending;
+    };
+    const Form forms[] = {
+        {false, false, false, Sending::AsRowsCome}, {true, false, false, Sending::AsRowsCome},
+        {false, true, true, Sending::AsRowsCome},   {true, true, true, Sending::AsRowsCome},
+        {false, false, true, Sending::AtFinish},    {true, false, true, Sending::AtFinish},
+        {false, true, false, Sending::AtFinish},    {true, true, false, Sending::AtFinish},
+    };
     for (const int planes : {1, 2, 3, 4})
-        for (const int width : {1, 9, 64, 131})
+        for (const int width : {1, 7, 9, 56, 63, 64, 65, 71, 131})
             for (const std::size_t firstByte : {std::size_t{0}, std::size_t{3}})
-                for (const bool grey : {false, true}) {
+                for (const Form& form : forms) {
+                    const bool grey = form.grey;
                     SCOPED_TRACE(std::to_string(planes) + " planes, width " +
                                  std::to_string(width) + ", from byte " +
-                                 std::to_string(firstByte) + (grey ? ", grey" : ""));
+                                 std::to_string(firstByte) + (grey ? ", grey" : "") +
+                                 (form.binary ? ", binary" : "") +
+                                 (form.invert ? ", inverted" : "") + NameOf(form.sending));
                     const int height = 3;
                     const std::size_t lineBytes = firstByte + (width + 7) / 8 + 2;
                     std::string byColours;
                     std::string byPlanes;
-                    GrobRowWriter colourWriter(width, height, grey, false, false,
+                    GrobRowWriter colourWriter(width, height, grey, form.binary, form.invert,
                                                [&](std::string_view piece) { byColours += piece; });
-                    GrobRowWriter planeWriter(width, height, grey, false, false,
-                                              [&](std::string_view piece) { byPlanes += piece; });
+                    GrobRowWriter planeWriter(
+                        width, height, grey, form.binary, form.invert,
+                        [&](std::string_view piece) { byPlanes += piece; }, form.sending);
                     for (int y = 0; y < height; ++y) {
                         // Every byte of the lines drawn, also those outside the row's pixels.
                         std::vector<uint8_t> lines(lineBytes * planes);
@@ -127,6 +186,43 @@ TEST(GrobRowWriter, SaysWhenNoPixelIsSetInAnyBitmap) {
         }
         writer.Finish();
         EXPECT_EQ(writer.Blank(), c.blank);
+    }
+}
+
+// Both bitmaps' rules over plane words give the pixels of their colour sets, for every colour set
+// (each beside another), every plane bit drawn.
+TEST(PlaneRule, SetsThePixelsOfEveryColourSet) {
+    std::mt19937_64 random(23);
+    uint64_t planes[4][4];
+    for (auto& words : planes)
+        for (uint64_t& word : words) word = random();
+    // Every colour at each of the 64 pixels of the first words, whatever the others hold.
+    for (int plane = 0; plane < 4; ++plane) {
+        planes[0][plane] = 0;
+        for (int pixel = 0; pixel < 64; ++pixel)
+            planes[0][plane] |= static_cast<uint64_t>(((pixel % 16) >> plane) & 1) << pixel;
+    }
+    for (uint32_t first = 0; first < 0x10000; ++first) {
+        const uint32_t second = (first * 40503u + 0x5A5Au) & 0xFFFFu;
+        const PlaneRule rule(first, second);
+        for (const auto& words : planes) {
+            uint64_t set[2];
+            rule.SetPixels(words, set);
+            uint64_t expected[2] = {0, 0};
+            for (int pixel = 0; pixel < 64; ++pixel) {
+                unsigned colour = 0;
+                for (int plane = 0; plane < 4; ++plane)
+                    colour |= static_cast<unsigned>((words[plane] >> pixel) & 1) << plane;
+                // A byte's leftmost pixel is its top bit in the line, its lowest in the object.
+                const int at = pixel / 8 * 8 + (7 - pixel % 8);
+                expected[0] |= static_cast<uint64_t>((first >> colour) & 1u) << at;
+                expected[1] |= static_cast<uint64_t>((second >> colour) & 1u) << at;
+            }
+            if (set[0] != expected[0] || set[1] != expected[1]) {
+                ADD_FAILURE() << "colour sets " << first << " and " << second;
+                return;
+            }
+        }
     }
 }
 
