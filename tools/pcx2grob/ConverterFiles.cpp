@@ -208,11 +208,9 @@ bool WriteOutputFile(const std::string& path, std::string_view bytes, const Kept
     return false;
 }
 
-bool OutputWriter::Begin(const std::string& path, const KeptFiles& kept, std::size_t size,
-                         std::string& reason) {
+bool OutputWriter::Begin(const std::string& path, const KeptFiles& kept, std::string& reason) {
     if (path == "-") {
-        held_ = true;
-        bytes_.reserve(size);  // one allocation, not a copy at each doubling
+        atOnce_ = true;
         return CheckOutputFile(path, kept, reason);
     }
     ReplacePlan plan;
@@ -221,20 +219,14 @@ bool OutputWriter::Begin(const std::string& path, const KeptFiles& kept, std::si
         reason = ReasonOfFault(fault);
         return false;
     }
-    if (plan.way == WriteWay::Device) {
-        held_ = true;
-        bytes_.reserve(size);
-    }
+    atOnce_ = plan.way == WriteWay::Device;
     if (replacement_.Begin(plan, fault)) return true;
     reason = ReasonOfFault(fault);
     return false;
 }
 
 bool OutputWriter::Write(std::string_view bytes, std::string& reason) {
-    if (held_) {
-        bytes_.append(bytes);
-        return true;
-    }
+    if (atOnce_ && replacement_.Handle() < 0) return WriteStandardOutput(bytes, reason);
     HostFault fault;
     if (replacement_.Write(bytes, fault)) return true;
     reason = ReasonOfFault(fault);
@@ -243,12 +235,8 @@ bool OutputWriter::Write(std::string_view bytes, std::string& reason) {
 }
 
 bool OutputWriter::Commit(std::string& reason) {
+    if (atOnce_ && replacement_.Handle() < 0) return true;
     HostFault fault;
-    if (held_ && replacement_.Handle() < 0) return WriteStandardOutput(bytes_, reason);
-    if (held_ && !replacement_.Write(bytes_, fault)) {
-        reason = ReasonOfFault(fault);
-        return false;
-    }
     if (replacement_.Commit(fault)) return true;
     reason = ReasonOfFault(fault);
     return false;

@@ -76,21 +76,22 @@ bool WriteOutputFile(const std::string& path, std::string_view bytes, const Kept
                      std::string& reason);
 
 // An output written piece by piece: a file through the host-file module's replacement, which
-// leaves an existing file as it was until Commit; standard output, a device or a pipe held until
-// Commit, so that a picture found bad on the way writes nothing there either.
+// leaves an existing file as it was until Commit; standard output, a device or a pipe written as
+// the pieces come, so that its writer sends nothing before its picture is known good (see
+// WritesAtOnce).
 class OutputWriter {
 public:
-    // Starts the write of `path` ("-": standard output) of about `size` bytes; false with
-    // `reason`.
-    bool Begin(const std::string& path, const KeptFiles& kept, std::size_t size,
-               std::string& reason);
+    // Starts the write of `path` ("-": standard output); false with `reason`.
+    bool Begin(const std::string& path, const KeptFiles& kept, std::string& reason);
+    // True when what is written goes out at once (standard output, a device or a pipe), where an
+    // output given up cannot be taken back.
+    bool WritesAtOnce() const { return atOnce_; }
     // Appends the bytes; false with `reason`, the write then given up.
     bool Write(std::string_view bytes, std::string& reason);
-    // Puts the whole output in place (or writes what was held); false with `reason`.
+    // Puts the whole output in place; false with `reason`.
     bool Commit(std::string& reason);
 
 private:
     FileReplacement replacement_;
-    bool held_ = false;  // standard output or a device: the bytes wait in `bytes_`
-    std::string bytes_;
+    bool atOnce_ = false;  // standard output or a device
 };

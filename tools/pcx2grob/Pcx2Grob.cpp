@@ -251,12 +251,7 @@ PictureResult ConvertStreaming(const Options& options, const std::string& name,
 
     const std::string shownOutput = output == "-" ? std::string("standard output") : output;
     OutputWriter out;
-    const int objectRows = (options.grey ? 2 : 1) * area.height;
-    const std::size_t objectBytes =
-        options.binary ? BinaryGrobSize(area.width, objectRows)
-                       : GrobTextHead(area.width, objectRows).size() +
-                             2 * GrobRowBytes(area.width) * static_cast<std::size_t>(objectRows);
-    if (!out.Begin(output, inputs, objectBytes, reason)) {
+    if (!out.Begin(output, inputs, reason)) {
         std::string readError;
         if (!ReadRemainingRows(stream, row, readError))
             return Failed(1, "cannot read " + name + ": " + readError);
@@ -267,10 +262,14 @@ PictureResult ConvertStreaming(const Options& options, const std::string& name,
     }
     bool written = true;
     std::string writeError;
-    GrobRowWriter writer(area.width, area.height, options.grey, options.binary, options.invert,
-                         [&](std::string_view piece) {
-                             if (written) written = out.Write(piece, writeError);
-                         });
+    // An output that takes each piece at once gets the object whole at the end, once the picture
+    // was read to its end without fault.
+    GrobRowWriter writer(
+        area.width, area.height, options.grey, options.binary, options.invert,
+        [&](std::string_view piece) {
+            if (written) written = out.Write(piece, writeError);
+        },
+        out.WritesAtOnce() ? GrobRowWriter::Sending::AtFinish : GrobRowWriter::Sending::AsRowsCome);
     // A PCX picture of 1 bit a pixel taken by colour number over whole bytes inside its width:
     // the object's bits come straight from the decoded plane lines (the file read again from its
     // header, which costs nothing).
@@ -309,8 +308,8 @@ PictureResult ConvertStreaming(const Options& options, const std::string& name,
         ToneLine(pictureTone, nullptr, area.top + r, area.left, area.width, r, colours.data());
         writer.AddRow(colours.data());
     }
-    writer.Finish();
     if (input.Changed()) return Failed(1, "cannot read " + name + ": " + ChangedText);
+    writer.Finish();
     if (!written || !out.Commit(writeError))
         return Failed(1, "cannot write " + shownOutput + ": " + writeError);
     result.objectWritten = true;
