@@ -49,39 +49,6 @@ void ColourRowPacker::Pack(const uint8_t* colours, int width, uint8_t* bytes) co
     }
 }
 
-PlaneRule::PlaneRule(uint32_t firstSetColours, uint32_t secondSetColours) {
-    const uint32_t sets[2] = {firstSetColours, secondSetColours};
-    int fewest = 2 * 16 + 1;
-    for (unsigned complemented = 0; complemented < 16; ++complemented) {
-        // Each rule over the planes as taken, then its products by the Moebius transform.
-        uint8_t forms[2][16];
-        int count = 0;
-        for (int bitmap = 0; bitmap < 2; ++bitmap) {
-            uint8_t* form = forms[bitmap];
-            for (unsigned taken = 0; taken < 16; ++taken)
-                form[taken] = (sets[bitmap] >> (taken ^ complemented)) & 1u;
-            for (unsigned plane = 1; plane < 16; plane <<= 1)
-                for (unsigned s = 0; s < 16; ++s)
-                    if ((s & plane) != 0) form[s] ^= form[s ^ plane];
-            for (unsigned s = 0; s < 16; ++s) count += form[s];
-        }
-        if (count >= fewest) continue;
-        fewest = count;
-        for (unsigned plane = 0; plane < 4; ++plane)
-            flips_[plane] = ((complemented >> plane) & 1u) != 0 ? ~uint64_t{0} : 0;
-        for (int bitmap = 0; bitmap < 2; ++bitmap) {
-            productCount_[bitmap] = 0;
-            for (unsigned s = 0; s < 16; ++s) {
-                if (forms[bitmap][s] == 0) continue;
-                for (unsigned plane = 0; plane < 4; ++plane)
-                    products_[bitmap][productCount_[bitmap]][plane] =
-                        ((s >> plane) & 1u) != 0 ? 0 : ~uint64_t{0};
-                ++productCount_[bitmap];
-            }
-        }
-    }
-}
-
 Grob GrobOfColours(int width, int height, bool grey, const GrobColourRows& rows) {
     const BitmapColours bitmaps = ColoursOfBitmaps(grey);
     const ColourRowPacker packers[2] = {ColourRowPacker(bitmaps.sets[0]),

@@ -132,25 +132,7 @@ void GrobRowWriter::AddPlaneRow(const uint8_t* lines, int planes, std::size_t li
     const uint8_t* line[4] = {};
     for (int plane = 0; plane < planes; ++plane)
         line[plane] = lines + static_cast<std::size_t>(plane) * lineBytes + firstByte;
-    // Eight bytes of each line at a time, then the rest together.
-    uint64_t bits[4] = {0, 0, 0, 0};
-    uint64_t set[2];
-    std::size_t b = 0;
-    for (; b + 8 <= rowBytes_; b += 8) {
-        for (int plane = 0; plane < planes; ++plane) std::memcpy(&bits[plane], line[plane] + b, 8);
-        packers_->planes.SetPixels(bits, set);
-        std::memcpy(first + b, &set[0], 8);
-        if (second != nullptr) std::memcpy(second + b, &set[1], 8);
-    }
-    if (b < rowBytes_) {
-        const std::size_t rest = rowBytes_ - b;
-        uint64_t last[4] = {0, 0, 0, 0};
-        for (int plane = 0; plane < planes; ++plane)
-            std::memcpy(&last[plane], line[plane] + b, rest);
-        packers_->planes.SetPixels(last, set);
-        std::memcpy(first + b, &set[0], rest);
-        if (second != nullptr) std::memcpy(second + b, &set[1], rest);
-    }
+    packers_->planes.PackRow(line, planes, rowBytes_, first, second);
     // The bits past the width are clear, as in every row of the object.
     const int lastBits = width_ % 8;
     const auto lastMask = static_cast<uint8_t>(lastBits == 0 ? 0xFF : (1 << lastBits) - 1);

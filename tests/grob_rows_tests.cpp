@@ -123,7 +123,7 @@ TEST(GrobRowWriter, PlaneLinesMakeTheObjectOfTheirColours) {
         {false, true, false, Sending::AtFinish},    {true, true, false, Sending::AtFinish},
     };
     for (const int planes : {1, 2, 3, 4})
-        for (const int width : {1, 7, 9, 56, 63, 64, 65, 71, 131})
+        for (const int width : {1, 7, 9, 56, 63, 64, 65, 71, 128, 131, 200})
             for (const std::size_t firstByte : {std::size_t{0}, std::size_t{3}})
                 for (const Form& form : forms) {
                     const bool grey = form.grey;
@@ -189,37 +189,47 @@ TEST(GrobRowWriter, SaysWhenNoPixelIsSetInAnyBitmap) {
     }
 }
 
-// Both bitmaps' rules over plane words give the pixels of their colour sets, for every colour set
-// (each beside another), every plane bit drawn.
-TEST(PlaneRule, SetsThePixelsOfEveryColourSet) {
-    std::mt19937_64 random(23);
-    uint64_t planes[4][4];
-    for (auto& words : planes)
-        for (uint64_t& word : words) word = random();
-    // Every colour at each of the 64 pixels of the first words, whatever the others hold.
-    for (int plane = 0; plane < 4; ++plane) {
-        planes[0][plane] = 0;
-        for (int pixel = 0; pixel < 64; ++pixel)
-            planes[0][plane] |= static_cast<uint64_t>(((pixel % 16) >> plane) & 1) << pixel;
-    }
+// Both bitmaps' rules over plane lines give the pixels of their colour sets, for every colour set
+// (each beside another), from 1 to 4 planes, over sixteen bytes, eight and the rest.
+TEST(PlaneRule, PacksThePixelsOfEveryColourSet) {
+    constexpr std::size_t Bytes = 16 + 8 + 3;
+    std::mt19937 random(23);
+    uint8_t lines[4][Bytes];
+    for (auto& line : lines)
+        for (uint8_t& byte : line) byte = static_cast<uint8_t>(random());
+    // Every colour in each group of 16 pixels of the first eight bytes.
+    for (int plane = 0; plane < 4; ++plane)
+        for (int pixel = 0; pixel < 64; ++pixel) {
+            const auto bit = static_cast<uint8_t>(0x80 >> (pixel % 8));
+            lines[plane][pixel / 8] =
+                static_cast<uint8_t>(((pixel % 16) >> plane) & 1 ? lines[plane][pixel / 8] | bit
+                                                                 : lines[plane][pixel / 8] & ~bit);
+        }
+    const uint8_t* const planeLines[4] = {lines[0], lines[1], lines[2], lines[3]};
     for (uint32_t first = 0; first < 0x10000; ++first) {
         const uint32_t second = (first * 40503u + 0x5A5Au) & 0xFFFFu;
+        const int planes = static_cast<int>(first % 4) + 1;
         const PlaneRule rule(first, second);
-        for (const auto& words : planes) {
-            uint64_t set[2];
-            rule.SetPixels(words, set);
-            uint64_t expected[2] = {0, 0};
-            for (int pixel = 0; pixel < 64; ++pixel) {
-                unsigned colour = 0;
-                for (int plane = 0; plane < 4; ++plane)
-                    colour |= static_cast<unsigned>((words[plane] >> pixel) & 1) << plane;
-                // A byte's leftmost pixel is its top bit in the line, its lowest in the object.
-                const int at = pixel / 8 * 8 + (7 - pixel % 8);
-                expected[0] |= static_cast<uint64_t>((first >> colour) & 1u) << at;
-                expected[1] |= static_cast<uint64_t>((second >> colour) & 1u) << at;
-            }
-            if (set[0] != expected[0] || set[1] != expected[1]) {
-                ADD_FAILURE() << "colour sets " << first << " and " << second;
+        // The second bitmap's row left alone when it is not asked for.
+        const bool both = first % 8 < 4;
+        uint8_t rows[2][Bytes];
+        std::fill(rows[1], rows[1] + Bytes, uint8_t{0xA5});
+        rule.PackRow(planeLines, planes, Bytes, rows[0], both ? rows[1] : nullptr);
+        if (!both && std::count(rows[1], rows[1] + Bytes, 0xA5) != Bytes) {
+            ADD_FAILURE() << "colour sets " << first << " and " << second << ": second row written";
+            return;
+        }
+        for (int pixel = 0; pixel < static_cast<int>(Bytes) * 8; ++pixel) {
+            unsigned colour = 0;
+            for (int plane = 0; plane < planes; ++plane)
+                colour |= static_cast<unsigned>((lines[plane][pixel / 8] >> (7 - pixel % 8)) & 1)
+                          << plane;
+            const bool inFirst = ((rows[0][pixel / 8] >> (pixel % 8)) & 1) != 0;
+            const bool inSecond = ((rows[1][pixel / 8] >> (pixel % 8)) & 1) != 0;
+            if (inFirst != (((first >> colour) & 1) != 0) ||
+                (both && inSecond != (((second >> colour) & 1) != 0))) {
+                ADD_FAILURE() << "colour sets " << first << " and " << second << ", " << planes
+                              << " planes, pixel " << pixel;
                 return;
             }
         }

@@ -30,35 +30,26 @@ private:
     uint8_t pairs_[16][16] = {};  // the bits of two columns, by their two colour indices
 };
 
-// The colour rules of two bitmaps as formulas of the plane lines of a picture of 1 bit a pixel, 64
-// pixels at a time. Each is the algebraic normal form of its rule: the exclusive or of products of
-// the planes, each plane complemented or not (the same for both bitmaps), chosen for the fewest
-// products: a bitmap that sets only colour 0 is one product of the four complemented planes, 16
-// products of the planes as they are.
+// The colour rules of two bitmaps as formulas of the plane lines of a picture of 1 bit a pixel,
+// many pixels at a time. Each is the algebraic normal form of its rule: the exclusive or of
+// products of the planes, each plane complemented or not (the same for both bitmaps), chosen for
+// the fewest products: a bitmap that sets only colour 0 is one product of the four complemented
+// planes, 16 products of the planes as they are.
 class PlaneRule {
 public:
     PlaneRule(uint32_t firstSetColours, uint32_t secondSetColours);
 
-    // The set pixels, in each bitmap, of 64 pixels whose plane n bits are planes[n] (eight bytes
-    // of a plane line, the leftmost pixel of each byte in its top bit); each byte's bits then in
-    // the object's order (the leftmost pixel in the lowest bit).
-    void SetPixels(const uint64_t planes[4], uint64_t set[2]) const {
-        const uint64_t taken[4] = {planes[0] ^ flips_[0], planes[1] ^ flips_[1],
-                                   planes[2] ^ flips_[2], planes[3] ^ flips_[3]};
-        for (int bitmap = 0; bitmap < 2; ++bitmap) {
-            uint64_t bits = 0;
-            for (int n = 0; n < productCount_[bitmap]; ++n) {
-                const uint64_t* absent = products_[bitmap][n];
-                bits ^= (taken[0] | absent[0]) & (taken[1] | absent[1]) & (taken[2] | absent[2]) &
-                        (taken[3] | absent[3]);
-            }
-            bits = ((bits >> 1) & 0x5555555555555555u) | ((bits & 0x5555555555555555u) << 1);
-            bits = ((bits >> 2) & 0x3333333333333333u) | ((bits & 0x3333333333333333u) << 2);
-            set[bitmap] = ((bits >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((bits & 0x0F0F0F0F0F0F0F0Fu) << 4);
-        }
-    }
+    // Packs bytes 0..count-1 of `planes` (1 to 4) plane lines, lines[n] plane n's (a plane past
+    // `planes` is 0), the leftmost pixel of each byte in its top bit, into `count` bytes of each
+    // bitmap's row, the leftmost pixel in the lowest bit: the first's at `first`, the second's at
+    // `second` unless it is null.
+    void PackRow(const uint8_t* const lines[4], int planes, std::size_t count, uint8_t* first,
+                 uint8_t* second) const;
 
 private:
+    // The set pixels of 64 pixels whose plane n bits are planes[n], in each bitmap.
+    void SetPixels(const uint64_t planes[4], uint64_t set[2]) const;
+
     uint64_t flips_[4] = {};            // all ones for a plane taken complemented
     uint64_t products_[2][16][4] = {};  // each bitmap's products: all ones for a plane not in it
     int productCount_[2] = {0, 0};
