@@ -25,16 +25,20 @@ struct GrobRowWriter::Packers {
 
     explicit Packers(const BitmapColours& bitmaps)
         : sets{bitmaps.sets[0], bitmaps.count > 1 ? bitmaps.sets[1] : 0}, planes(sets[0], sets[1]) {
+        uint16_t pair[16][16];
+        for (int left = 0; left < 16; ++left)
+            for (int right = 0; right < 16; ++right) {
+                unsigned bits = 0;
+                for (int bitmap = 0; bitmap < 2; ++bitmap)
+                    bits |= (((sets[bitmap] >> left) & 1u) | ((sets[bitmap] >> right) & 1u) << 1)
+                            << (8 * bitmap);
+                pair[left][right] = static_cast<uint16_t>(bits);
+            }
         for (int place = 0; place < 4; ++place)
             for (int left = 0; left < 16; ++left)
-                for (int right = 0; right < 16; ++right) {
-                    unsigned bits = 0;
-                    for (int bitmap = 0; bitmap < 2; ++bitmap)
-                        bits |=
-                            (((sets[bitmap] >> left) & 1u) | ((sets[bitmap] >> right) & 1u) << 1)
-                            << (2 * place + 8 * bitmap);
-                    pairs[place][left][right] = static_cast<uint16_t>(bits);
-                }
+                for (int right = 0; right < 16; ++right)
+                    pairs[place][left][right] =
+                        static_cast<uint16_t>(pair[left][right] << (2 * place));
     }
 
     // Packs colours[0..width-1] into the rows of both bitmaps; `first` may be `colours` itself,
@@ -72,14 +76,23 @@ GrobRowWriter::GrobRowWriter(int width, int height, bool grey, bool binary, bool
       sink_(std::move(sink)) {
     packers_ = std::make_unique<Packers>(ColoursOfBitmaps(grey));
     const int rows = (grey ? 2 : 1) * height;
+    std::string head;
     if (binary) {
-        const std::vector<uint8_t> head = BinaryGrobHead(width, rows);
-        piece_.assign(head.begin(), head.end());
+        const std::vector<uint8_t> bytes = BinaryGrobHead(width, rows);
+        head.assign(bytes.begin(), bytes.end());
     } else {
-        piece_ = GrobTextHead(width, rows);
+        head = GrobTextHead(width, rows);
     }
-    // The binary form's kept rows go to the sink as they are, never through a piece.
-    if (!(binary && sending == Sending::AtFinish)) piece_.reserve(PieceSize + 2 * rowBytes_);
+    // Room for a piece and the row that ends it, not cleared first; the binary form's kept rows
+    // go to the sink as they are, never through a piece.
+    const std::size_t rowSize = (binary ? 1 : 2) * rowBytes_;
+    pieceRoom_ =
+        binary && sending == Sending::AtFinish
+            ? head.size()
+            : std::min(PieceSize + rowSize, head.size() + rowSize * static_cast<std::size_t>(rows));
+    piece_ = std::make_unique_for_overwrite<char[]>(pieceRoom_);
+    std::memcpy(piece_.get(), head.data(), head.size());
+    pieceSize_ = head.size();
     const int keptRows = sending == Sending::AtFinish ? rows : grey ? height : 0;
     if (keptRows > 0)
         kept_ = std::make_unique_for_overwrite<uint8_t[]>(rowBytes_ *
@@ -95,20 +108,20 @@ uint8_t* GrobRowWriter::KeptRow(int bitmap, int y) const {
 }
 
 void GrobRowWriter::PutRow(const uint8_t* bytes) {
-    const std::size_t start = piece_.size();
     if (binary_) {
-        piece_.append(reinterpret_cast<const char*>(bytes), rowBytes_);
+        std::memcpy(piece_.get() + pieceSize_, bytes, rowBytes_);
+        pieceSize_ += rowBytes_;
     } else {
-        piece_.resize(start + 2 * rowBytes_);
-        PutGrobDigits(bytes, rowBytes_, piece_.data() + start);
+        pieceSize_ = static_cast<std::size_t>(
+            PutGrobDigits(bytes, rowBytes_, piece_.get() + pieceSize_) - piece_.get());
     }
-    if (piece_.size() >= PieceSize) Flush();
+    if (pieceSize_ >= PieceSize) Flush();
 }
 
 void GrobRowWriter::Flush() {
-    if (piece_.empty()) return;
-    sink_(piece_);
-    piece_.clear();
+    if (pieceSize_ == 0) return;
+    sink_(std::string_view(piece_.get(), pieceSize_));
+    pieceSize_ = 0;
 }
 
 void GrobRowWriter::AddRow(uint8_t* colours) {

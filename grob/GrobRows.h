@@ -60,7 +60,10 @@ private:
     std::size_t rowBytes_;
     GrobTextSink sink_;
     std::unique_ptr<Packers> packers_;
-    std::string piece_;  // what is written next, sent once it is about 32 KiB
+    // What is written next, sent once it is about 32 KiB: pieceSize_ of pieceRoom_ bytes.
+    std::unique_ptr<char[]> piece_;
+    std::size_t pieceSize_ = 0;
+    std::size_t pieceRoom_ = 0;
     // The packed rows kept until Finish, in the object's order: four greys' second bitmap, or
     // every row when sent at Finish (not cleared first: each is written before it is read).
     std::unique_ptr<uint8_t[]> kept_;

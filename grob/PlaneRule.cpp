@@ -67,52 +67,108 @@ void PlaneRule::SetPixels(const uint64_t planes[4], uint64_t set[2]) const {
     }
 }
 
-void PlaneRule::PackRow(const uint8_t* const lines[4], int planes, std::size_t count,
-                        uint8_t* first, uint8_t* second) const {
-    uint8_t* const rows[2] = {first, second};
-    const int bitmaps = second != nullptr ? 2 : 1;
-    std::size_t b = 0;
 #if defined(__SSE2__)
-    // The same formulas on two words at once, their masks worked out for the row.
+namespace {
+
+// The masks of a row's formulas for two words at once.
+struct WideRule {
     __m128i flips[4];
-    for (int plane = 0; plane < 4; ++plane)
-        flips[plane] = _mm_set1_epi64x(static_cast<long long>(flips_[plane]));
     __m128i absent[2][16][4];
-    for (int bitmap = 0; bitmap < bitmaps; ++bitmap)
-        for (int n = 0; n < productCount_[bitmap]; ++n)
-            for (int plane = 0; plane < 4; ++plane)
-                absent[bitmap][n][plane] =
-                    _mm_set1_epi64x(static_cast<long long>(products_[bitmap][n][plane]));
+    int productCount[2];
+};
+
+// Packs the row's bytes from `b` on, sixteen at a time while sixteen are left, by `Planes` plane
+// lines into `Bitmaps` rows (the plane and bitmap loops unrolled); gives where it stopped.
+template <int Planes, int Bitmaps>
+std::size_t PackSixteens(const WideRule& rule, const uint8_t* const lines[4], std::size_t count,
+                         uint8_t* const rows[2]) {
     const __m128i ones = _mm_set1_epi8(0x55);
     const __m128i twos = _mm_set1_epi8(0x33);
     const __m128i fours = _mm_set1_epi8(0x0F);
+    // Kept here, where the rows' stores cannot change them, each loop written out.
+    const uint8_t* const line0 = lines[0];
+    const uint8_t* const line1 = lines[1];
+    const uint8_t* const line2 = lines[2];
+    const uint8_t* const line3 = lines[3];
+    const __m128i flip0 = rule.flips[0];
+    const __m128i flip1 = rule.flips[1];
+    const __m128i flip2 = rule.flips[2];
+    const __m128i flip3 = rule.flips[3];
+    uint8_t* const first = rows[0];
+    uint8_t* const second = rows[1];
+    const int firstCount = rule.productCount[0];
+    const int secondCount = rule.productCount[1];
+    const auto load = [](const uint8_t* bytes) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    };
+    std::size_t b = 0;
     for (; b + 16 <= count; b += 16) {
-        __m128i taken[4];
-        for (int plane = 0; plane < 4; ++plane)
-            taken[plane] =
-                plane < planes
-                    ? _mm_xor_si128(
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[plane] + b)),
-                          flips[plane])
-                    : flips[plane];
-        for (int bitmap = 0; bitmap < bitmaps; ++bitmap) {
+        const __m128i taken0 = _mm_xor_si128(load(line0 + b), flip0);
+        const __m128i taken1 = Planes > 1 ? _mm_xor_si128(load(line1 + b), flip1) : flip1;
+        const __m128i taken2 = Planes > 2 ? _mm_xor_si128(load(line2 + b), flip2) : flip2;
+        const __m128i taken3 = Planes > 3 ? _mm_xor_si128(load(line3 + b), flip3) : flip3;
+        const auto bitsOf = [&](const __m128i(*products)[4], int productCount) {
             __m128i bits = _mm_setzero_si128();
-            for (int n = 0; n < productCount_[bitmap]; ++n) {
-                const __m128i* out = absent[bitmap][n];
+            for (int n = 0; n < productCount; ++n) {
+                const __m128i* out = products[n];
                 const __m128i low =
-                    _mm_and_si128(_mm_or_si128(taken[0], out[0]), _mm_or_si128(taken[1], out[1]));
+                    _mm_and_si128(_mm_or_si128(taken0, out[0]), _mm_or_si128(taken1, out[1]));
                 const __m128i high =
-                    _mm_and_si128(_mm_or_si128(taken[2], out[2]), _mm_or_si128(taken[3], out[3]));
+                    _mm_and_si128(_mm_or_si128(taken2, out[2]), _mm_or_si128(taken3, out[3]));
                 bits = _mm_xor_si128(bits, _mm_and_si128(low, high));
             }
             bits = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(bits, 1), ones),
                                 _mm_slli_epi64(_mm_and_si128(bits, ones), 1));
             bits = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(bits, 2), twos),
                                 _mm_slli_epi64(_mm_and_si128(bits, twos), 2));
-            bits = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(bits, 4), fours),
+            return _mm_or_si128(_mm_and_si128(_mm_srli_epi64(bits, 4), fours),
                                 _mm_slli_epi64(_mm_and_si128(bits, fours), 4));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[bitmap] + b), bits);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + b), bitsOf(rule.absent[0], firstCount));
+        if (Bitmaps > 1)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(second + b),
+                             bitsOf(rule.absent[1], secondCount));
+    }
+    return b;
+}
+
+template <int Bitmaps>
+std::size_t PackSixteens(const WideRule& rule, const uint8_t* const lines[4], int planes,
+                         std::size_t count, uint8_t* const rows[2]) {
+    switch (planes) {
+        case 1:
+            return PackSixteens<1, Bitmaps>(rule, lines, count, rows);
+        case 2:
+            return PackSixteens<2, Bitmaps>(rule, lines, count, rows);
+        case 3:
+            return PackSixteens<3, Bitmaps>(rule, lines, count, rows);
+        default:
+            return PackSixteens<4, Bitmaps>(rule, lines, count, rows);
+    }
+}
+
+}  // namespace
+#endif
+
+void PlaneRule::PackRow(const uint8_t* const lines[4], int planes, std::size_t count,
+                        uint8_t* first, uint8_t* second) const {
+    uint8_t* const rows[2] = {first, second};
+    const int bitmaps = second != nullptr ? 2 : 1;
+    std::size_t b = 0;
+#if defined(__SSE2__)
+    if (count >= 16) {
+        WideRule rule;
+        for (int plane = 0; plane < 4; ++plane)
+            rule.flips[plane] = _mm_set1_epi64x(static_cast<long long>(flips_[plane]));
+        for (int bitmap = 0; bitmap < 2; ++bitmap) {
+            rule.productCount[bitmap] = productCount_[bitmap];
+            for (int n = 0; n < productCount_[bitmap]; ++n)
+                for (int plane = 0; plane < 4; ++plane)
+                    rule.absent[bitmap][n][plane] =
+                        _mm_set1_epi64x(static_cast<long long>(products_[bitmap][n][plane]));
         }
+        b = bitmaps == 2 ? PackSixteens<2>(rule, lines, planes, count, rows)
+                         : PackSixteens<1>(rule, lines, planes, count, rows);
     }
 #endif
     // Eight bytes of each line at a time, then the rest together.
