@@ -89,7 +89,8 @@ struct Fixtures {
         cut.assign(pcx16.begin(), pcx16.begin() + 140);
         std::vector<uint8_t> rgb(9 * 4 * 3);
         for (std::size_t n = 0; n < rgb.size(); ++n) rgb[n] = static_cast<uint8_t>(n * 37);
-        if (!EncodePng(rgb.data(), 9, 4, png)) std::abort();
+        std::string error;
+        if (!EncodePng(rgb.data(), 9, 4, png, error)) std::abort();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "main/Title.h"
@@ -120,8 +121,9 @@ int main(int argc, char** argv) {
         const int scale = size * 7 / 8 / CalculatorHeight;
         DrawCalculator(canvas, scale < 1 ? 1 : scale);
     }
-    if (!WritePngFile(argv[2], canvas.rgb.data(), size, size)) {
-        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
+    std::string error;
+    if (!WritePngFile(argv[2], canvas.rgb.data(), size, size, error)) {
+        std::fprintf(stderr, "make_icon: cannot write %s: %s\n", argv[2], error.c_str());
         return 1;
     }
     return 0;

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "picture/private/PixelSteps.h"
-#include "picture/private/SharedLibrary.h"
+#include "sharedlib/SharedLibrary.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ const GifLibrary* OpenGif(std::string& error) {
     static GifLibrary gif;
     if (gif.errorString != nullptr) return &gif;
     const SharedLibrary& l = gif.library;
-    if (!OpenSharedLibrary("libgif.so.7", "libgif7", "GIF", gif.library, error) ||
+    if (!OpenSharedLibrary("libgif.so.7", "libgif7", "read GIF pictures", gif.library, error) ||
         !BindSharedFunction(l, "DGifOpen", gif.open, error) ||
         !BindSharedFunction(l, "DGifCloseFile", gif.close, error) ||
         !BindSharedFunction(l, "DGifGetRecordType", gif.recordType, error) ||

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "picture/private/PixelSteps.h"
-#include "picture/private/SharedLibrary.h"
+#include "sharedlib/SharedLibrary.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ const HeifLibrary* OpenHeif(const char* format, std::string& error) {
     static HeifLibrary heif;
     if (heif.imageRelease != nullptr) return &heif;
     const SharedLibrary& l = heif.library;
-    if (!OpenSharedLibrary("libheif.so.1", "libheif1", format, heif.library, error) ||
+    if (!OpenSharedLibrary("libheif.so.1", "libheif1", std::string("read ") + format + " pictures",
+                           heif.library, error) ||
         !BindSharedFunction(l, "heif_init", heif.init, error) ||
         !BindSharedFunction(l, "heif_context_alloc", heif.contextAlloc, error) ||
         !BindSharedFunction(l, "heif_context_free", heif.contextFree, error) ||

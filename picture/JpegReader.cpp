@@ -16,7 +16,7 @@
 
 #include "picture/private/JpegLib.h"
 #include "picture/private/PixelSteps.h"
-#include "picture/private/SharedLibrary.h"
+#include "sharedlib/SharedLibrary.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ JpegLibrary Jpeg;  // bound once; its calls are made only after OpenJpeg succeed
 bool OpenJpeg(std::string& error) {
     if (Jpeg.readScanlines != nullptr) return true;
     const SharedLibrary& l = Jpeg.library;
-    if (!OpenSharedLibrary("libjpeg.so.62", "libjpeg62-turbo", "JPEG", Jpeg.library, error) ||
+    if (!OpenSharedLibrary("libjpeg.so.62", "libjpeg62-turbo", "read JPEG pictures", Jpeg.library,
+                           error) ||
         !BindSharedFunction(l, "jpeg_std_error", Jpeg.stdError, error) ||
         !BindSharedFunction(l, "jpeg_CreateDecompress", Jpeg.createDecompress, error) ||
         !BindSharedFunction(l, "jpeg_destroy_decompress", Jpeg.destroyDecompress, error) ||
@@ -169,7 +170,8 @@ struct ExifLibrary {
 const ExifLibrary* OpenExif(std::string& error) {
     static ExifLibrary exif;
     if (exif.getShort != nullptr) return &exif;
-    if (!OpenSharedLibrary("libexif.so.12", "libexif12", "JPEG", exif.library, error) ||
+    if (!OpenSharedLibrary("libexif.so.12", "libexif12", "read JPEG pictures", exif.library,
+                           error) ||
         !BindSharedFunction(exif.library, "exif_data_new_from_data", exif.newFromData, error) ||
         !BindSharedFunction(exif.library, "exif_data_unref", exif.unref, error) ||
         !BindSharedFunction(exif.library, "exif_data_get_byte_order", exif.byteOrder, error) ||

@@ -17,7 +17,7 @@
 #include <new>
 
 #include "picture/private/PixelSteps.h"
-#include "picture/private/SharedLibrary.h"
+#include "sharedlib/SharedLibrary.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ const NetpbmLibrary* OpenNetpbm(std::string& error) {
     static NetpbmLibrary netpbm;
     if (netpbm.freeRow != nullptr) return &netpbm;
     const SharedLibrary& l = netpbm.library;
-    if (!OpenSharedLibrary("libnetpbm.so.11", "libnetpbm11", "netpbm", netpbm.library, error) ||
+    if (!OpenSharedLibrary("libnetpbm.so.11", "libnetpbm11", "read netpbm pictures", netpbm.library,
+                           error) ||
         !BindSharedFunction(l, "pm_setjmpbuf", netpbm.setJump, error) ||
         !BindSharedFunction(l, "pm_setusererrormsgfn", netpbm.setErrorFunction, error) ||
         !BindSharedFunction(l, "pm_setusermessagefn", netpbm.setMessageFunction, error) ||

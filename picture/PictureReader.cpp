@@ -246,8 +246,7 @@ std::string DamagedSignature(const char* format, const uint8_t* data, std::size_
 // as one, or "" when it begins as none does.
 std::string DamagedFormatText(const uint8_t* data, std::size_t size) {
     using namespace std::string_view_literals;
-    constexpr std::string_view Png = "\x89PNG\r\n\x1A\n"sv;
-    if (Matching(data, size, 0, Png) >= 6 || Matching(data, size, 1, "PNG") == 3 ||
+    if (Matching(data, size, 0, PngSignature) >= 6 || Matching(data, size, 1, "PNG") == 3 ||
         Matching(data, size, 12, "IHDR") == 4)
         return DamagedSignature("PNG", data, size, 8, "89 50 4E 47 0D 0A 1A 0A");
     if (Matching(data, size, 0, "GIF") == 3 || Matching(data, size, 0, "GIF89a") >= 5 ||

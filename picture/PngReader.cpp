@@ -1,8 +1,7 @@
-// PngReader.cpp — libpng from memory, its errors caught by setjmp in two small steps (header,
-// rows) that hold no C++ objects, so a longjmp out of libpng skips no destructor.
+// PngReader.cpp — libpng from memory (opened for the first PNG picture), its errors caught by
+// setjmp in small steps (header, rows) that hold no C++ objects, so a longjmp out of libpng skips
+// no destructor.
 #include "picture/private/PngReader.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +11,8 @@
 #include <memory>
 #include <new>
 #include <string>
+
+#include "png/PngLibrary.h"
 
 namespace {
 
@@ -64,13 +65,13 @@ struct Shape {
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
-    auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
+    auto* state = static_cast<ReadState*>(Png.getErrorPtr(png));
     std::snprintf(state->message, sizeof state->message, "%s", message);
     std::longjmp(state->jump, 1);
 }
 
 void OnWarning(png_structp png, png_const_charp message) {
-    auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
+    auto* state = static_cast<ReadState*>(Png.getErrorPtr(png));
     if (state->warning[0] == '\0')
         std::snprintf(state->warning, sizeof state->warning, "%s", message);
 }
@@ -83,8 +84,8 @@ std::string Reason(const ReadState& state) {
 }
 
 void ReadBytes(png_structp png, png_bytep out, std::size_t count) {
-    auto* state = static_cast<ReadState*>(png_get_io_ptr(png));
-    if (count > state->size - state->at) png_error(png, "the file is cut short");
+    auto* state = static_cast<ReadState*>(Png.getIoPtr(png));
+    if (count > state->size - state->at) Png.error(png, "the file is cut short");
     std::memcpy(out, state->bytes + state->at, count);
     state->at += count;
 }
@@ -93,41 +94,41 @@ void ReadBytes(png_structp png, png_bytep out, std::size_t count) {
 // number a byte, others RGB with alpha when they have any. False after a libpng error.
 bool ReadShape(png_structp png, png_infop info, ReadState& state, Shape& shape) {
     if (setjmp(state.jump) != 0) return false;
-    png_read_info(png, info);
-    const int type = png_get_color_type(png, info);
-    if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
+    Png.readInfo(png, info);
+    const int type = Png.getColorType(png, info);
+    if (Png.getBitDepth(png, info) == 16) Png.setStrip16(png);
     if (type == PNG_COLOR_TYPE_PALETTE) {
-        png_set_packing(png);
+        Png.setPacking(png);
         png_colorp colours = nullptr;
         int count = 0;
-        png_get_PLTE(png, info, &colours, &count);
+        Png.getPlte(png, info, &colours, &count);
         shape.paletteCount = count;
         for (int k = 0; k < count; ++k) shape.palette[k] = colours[k];
         for (int k = 0; k < 256; ++k) shape.alpha[k] = 255;
         png_bytep alpha = nullptr;
         int alphaCount = 0;
-        if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) != 0 && alpha != nullptr)
+        if (Png.getTrns(png, info, &alpha, &alphaCount, nullptr) != 0 && alpha != nullptr)
             for (int k = 0; k < alphaCount && k < 256; ++k) shape.alpha[k] = alpha[k];
     } else {
         if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
-            png_set_expand_gray_1_2_4_to_8(png);
-            png_set_gray_to_rgb(png);
+            Png.setExpandGray1To8(png);
+            Png.setGrayToRgb(png);
         }
-        if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
+        if (Png.getValid(png, info, PNG_INFO_tRNS) != 0) Png.setTrnsToAlpha(png);
     }
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    shape.width = png_get_image_width(png, info);
-    shape.height = png_get_image_height(png, info);
-    shape.colourType = png_get_color_type(png, info);
-    shape.rowBytes = png_get_rowbytes(png, info);
+    Png.setInterlaceHandling(png);
+    Png.readUpdateInfo(png, info);
+    shape.width = Png.getImageWidth(png, info);
+    shape.height = Png.getImageHeight(png, info);
+    shape.colourType = Png.getColorType(png, info);
+    shape.rowBytes = Png.getRowbytes(png, info);
     return true;
 }
 
 bool ReadRows(png_structp png, png_infop info, ReadState& state, png_bytepp rows) {
     if (setjmp(state.jump) != 0) return false;
-    png_read_image(png, rows);
-    png_read_end(png, info);
+    Png.readImage(png, rows);
+    Png.readEnd(png, info);
     return true;
 }
 
@@ -140,13 +141,16 @@ uint8_t OverWhite(int colour, int alpha) {
 struct PngHandles {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    ~PngHandles() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+    ~PngHandles() {
+        if (png != nullptr) Png.destroyReadStruct(&png, info != nullptr ? &info : nullptr, nullptr);
+    }
 };
 
 }  // namespace
 
 bool StartsAsPng(const uint8_t* bytes, std::size_t size) {
-    return size >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
+    return size >= PngSignature.size() &&
+           std::memcmp(bytes, PngSignature.data(), PngSignature.size()) == 0;
 }
 
 namespace {
@@ -158,6 +162,7 @@ bool StartPng(const uint8_t* bytes, std::size_t size, ReadState& state, PngHandl
         error = "not a PNG picture: the PNG signature is missing";
         return false;
     }
+    if (!OpenPngLibrary("read PNG pictures", error)) return false;
     if (std::string past = ChunkPastTheEnd(bytes, size); !past.empty()) {
         error = past;
         return false;
@@ -167,14 +172,14 @@ bool StartPng(const uint8_t* bytes, std::size_t size, ReadState& state, PngHandl
     state.bytes = bytes;
     state.size = size;
     state.at = 0;
-    handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
-    if (handles.png != nullptr) handles.info = png_create_info_struct(handles.png);
+    handles.png = Png.createReadStruct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+    if (handles.png != nullptr) handles.info = Png.createInfoStruct(handles.png);
     if (handles.png == nullptr || handles.info == nullptr) throw std::bad_alloc();
-    png_set_read_fn(handles.png, &state, ReadBytes);
-    png_set_user_limits(handles.png, PngSideLimit, PngSideLimit);
+    Png.setReadFn(handles.png, &state, ReadBytes);
+    Png.setUserLimits(handles.png, PngSideLimit, PngSideLimit);
     // No chunk can hold more than the file does: a length that says otherwise is refused before
     // libpng sets memory aside for it (it would otherwise take up to 2 GiB for a tiny file).
-    png_set_chunk_malloc_max(handles.png, std::max<std::size_t>(size, ChunkMemoryFloor));
+    Png.setChunkMallocMax(handles.png, std::max<std::size_t>(size, ChunkMemoryFloor));
 
     if (!ReadShape(handles.png, handles.info, state, shape)) {
         error = Reason(state);
@@ -255,13 +260,13 @@ namespace {
 // Reads the next row of a picture that is not interlaced; false after a libpng error.
 bool ReadOneRow(png_structp png, ReadState& state, png_bytep row) {
     if (setjmp(state.jump) != 0) return false;
-    png_read_row(png, row, nullptr);
+    Png.readRow(png, row, nullptr);
     return true;
 }
 
 bool ReadEnd(png_structp png, png_infop info, ReadState& state) {
     if (setjmp(state.jump) != 0) return false;
-    png_read_end(png, info);
+    Png.readEnd(png, info);
     return true;
 }
 
@@ -334,7 +339,7 @@ bool OpenPngPicture(const uint8_t* bytes, std::size_t size, const PictureRequest
         }
     }
     rows->interlaced =
-        png_get_interlace_type(rows->handles.png, rows->handles.info) != PNG_INTERLACE_NONE;
+        Png.getInterlaceType(rows->handles.png, rows->handles.info) != PNG_INTERLACE_NONE;
     if (rows->interlaced) {
         rows->samples.resize(shape.rowBytes * shape.height);
         std::vector<png_bytep> pointers(shape.height);

@@ -13,7 +13,7 @@
 #include <new>
 
 #include "picture/private/PixelSteps.h"
-#include "picture/private/SharedLibrary.h"
+#include "sharedlib/SharedLibrary.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ const TiffLibrary* OpenTiff(std::string& error) {
     static TiffLibrary tiff;
     if (tiff.readRgba != nullptr) return &tiff;
     const SharedLibrary& l = tiff.library;
-    if (!OpenSharedLibrary("libtiff.so.6", "libtiff6", "TIFF", tiff.library, error) ||
+    if (!OpenSharedLibrary("libtiff.so.6", "libtiff6", "read TIFF pictures", tiff.library, error) ||
         !BindSharedFunction(l, "TIFFOpenOptionsAlloc", tiff.optionsAlloc, error) ||
         !BindSharedFunction(l, "TIFFOpenOptionsFree", tiff.optionsFree, error) ||
         !BindSharedFunction(l, "TIFFOpenOptionsSetMaxSingleMemAlloc", tiff.setAllocationLimit,

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "picture/private/PixelSteps.h"
-#include "picture/private/SharedLibrary.h"
+#include "sharedlib/SharedLibrary.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ const WebpLibrary* OpenWebp(std::string& error) {
     static WebpLibrary webp;
     if (webp.freeBuffer != nullptr) return &webp;
     const SharedLibrary& l = webp.library;
-    if (!OpenSharedLibrary("libwebp.so.7", "libwebp7", "WebP", webp.library, error) ||
+    if (!OpenSharedLibrary("libwebp.so.7", "libwebp7", "read WebP pictures", webp.library, error) ||
         !BindSharedFunction(l, "WebPGetFeaturesInternal", webp.getFeatures, error) ||
         !BindSharedFunction(l, "WebPInitDecoderConfigInternal", webp.initConfig, error) ||
         !BindSharedFunction(l, "WebPDecode", webp.decode, error))
@@ -48,8 +48,8 @@ const WebpDemuxLibrary* OpenWebpDemux(std::string& error) {
     static WebpDemuxLibrary demux;
     if (demux.destroy != nullptr) return &demux;
     const SharedLibrary& l = demux.library;
-    if (!OpenSharedLibrary("libwebpdemux.so.2", "libwebpdemux2", "animated WebP", demux.library,
-                           error) ||
+    if (!OpenSharedLibrary("libwebpdemux.so.2", "libwebpdemux2", "read animated WebP pictures",
+                           demux.library, error) ||
         !BindSharedFunction(l, "WebPAnimDecoderOptionsInitInternal", demux.initOptions, error) ||
         !BindSharedFunction(l, "WebPAnimDecoderNewInternal", demux.create, error) ||
         !BindSharedFunction(l, "WebPAnimDecoderGetInfo", demux.info, error) ||

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -128,8 +129,9 @@ int main(int argc, char** argv) {
         }
     }
     if (png) {
-        if (WritePngFile(argv[4], picture.data(), width, height)) return 0;
-        std::fprintf(stderr, "make_photo: cannot write %s\n", argv[4]);
+        std::string error;
+        if (WritePngFile(argv[4], picture.data(), width, height, error)) return 0;
+        std::fprintf(stderr, "make_photo: cannot write %s: %s\n", argv[4], error.c_str());
         return 1;
     }
     return std::fclose(out) == 0 ? 0 : 1;

@@ -16,9 +16,9 @@
 #include "picture/private/JpegReader.h"
 #include "picture/private/NetpbmReader.h"
 #include "picture/private/PixelSteps.h"
-#include "picture/private/SharedLibrary.h"
 #include "picture/private/TiffReader.h"
 #include "picture/private/WebpReader.h"
+#include "sharedlib/SharedLibrary.h"
 #include "tests/support/PpmPixels.h"
 #include "tests/support/TempDir.h"
 
@@ -245,9 +245,10 @@ TEST(FormatReaders, EachKeepsTheSizeLimitBeforeDecoding) {
 TEST(FormatReaders, AMissingLibraryNamesItsDebianPackage) {
     SharedLibrary library;
     std::string error;
-    EXPECT_FALSE(
-        OpenSharedLibrary("libpicgrob-absent.so.9", "libpicgrob-absent9", "TEST", library, error));
-    EXPECT_NE(error.find("cannot read TEST pictures"), std::string::npos) << error;
+    EXPECT_FALSE(OpenSharedLibrary("libpicgrob-absent.so.9", "libpicgrob-absent9",
+                                   "read TEST pictures", library, error));
+    EXPECT_EQ(error.rfind("cannot read TEST pictures: libpicgrob-absent.so.9 is missing", 0), 0)
+        << error;
     EXPECT_NE(error.find("install the Debian package libpicgrob-absent9"), std::string::npos)
         << error;
 }

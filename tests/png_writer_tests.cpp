@@ -42,7 +42,8 @@ TEST(PngWriter, WrittenFilesReadBackToTheSamePixels) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const std::vector<uint8_t> rgb = Picture(c.width, c.height, c.noise);
         const std::string path = dir.path() + "/picture.png";
-        ASSERT_TRUE(WritePngFile(path.c_str(), rgb.data(), c.width, c.height));
+        std::string error;
+        ASSERT_TRUE(WritePngFile(path.c_str(), rgb.data(), c.width, c.height, error)) << error;
         RgbPicture back;
         ASSERT_TRUE(ReadPngPixels(path, back));
         EXPECT_EQ(back.width, c.width);
@@ -55,7 +56,8 @@ TEST(PngWriter, AScreenOfFewColoursIsWrittenCompressed) {
     TempDir dir;
     const std::vector<uint8_t> rgb = Picture(640, 480, false);
     const std::string path = dir.path() + "/screen.png";
-    ASSERT_TRUE(WritePngFile(path.c_str(), rgb.data(), 640, 480));
+    std::string error;
+    ASSERT_TRUE(WritePngFile(path.c_str(), rgb.data(), 640, 480, error)) << error;
     // Stored without compression it would take the 921,600 bytes of its pixels and more.
     EXPECT_LT(ReadHostFile(path).size(), rgb.size() / 20);
 }
@@ -63,14 +65,22 @@ TEST(PngWriter, AScreenOfFewColoursIsWrittenCompressed) {
 TEST(PngWriter, FailsWhereNoFileCanBeMadeOrThePictureIsEmpty) {
     TempDir dir;
     const uint8_t pixel[3] = {1, 2, 3};
-    EXPECT_FALSE(WritePngFile("/nonexistent-folder/picture.png", pixel, 1, 1));
-    EXPECT_FALSE(WritePngFile(dir.path().c_str(), pixel, 1, 1));  // a folder
-    EXPECT_FALSE(WritePngFile((dir.path() + "/empty.png").c_str(), pixel, 0, 1));
+    std::string error;
+    EXPECT_FALSE(WritePngFile("/nonexistent-folder/picture.png", pixel, 1, 1, error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(WritePngFile(dir.path().c_str(), pixel, 1, 1, error));  // a folder
+    EXPECT_EQ(error, "Is a directory");
+    EXPECT_FALSE(WritePngFile((dir.path() + "/empty.png").c_str(), pixel, 0, 1, error));
+    EXPECT_EQ(error, "the picture is empty");
+    std::vector<uint8_t> png;
+    EXPECT_FALSE(EncodePng(pixel, 1, 0, png, error));
+    EXPECT_TRUE(png.empty());
     // A full disk: the writes fail and so does the whole file.
     if (FILE* full = std::fopen("/dev/full", "wb")) {
         std::fclose(full);
         const std::vector<uint8_t> rgb = Picture(64, 64, true);
-        EXPECT_FALSE(WritePngFile("/dev/full", rgb.data(), 64, 64));
+        EXPECT_FALSE(WritePngFile("/dev/full", rgb.data(), 64, 64, error));
+        EXPECT_EQ(error, "No space left on device");
     }
 }
 

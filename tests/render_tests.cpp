@@ -216,7 +216,8 @@ TEST_F(RenderTest, ScreenshotPngReadsBackAsTheRenderedPixels) {
     const std::string png = dir.path() + "/screen.png";
 
     // When it is saved and read back
-    ASSERT_TRUE(SaveScreenPng(png.c_str()));
+    std::string error;
+    ASSERT_TRUE(SaveScreenPng(png.c_str(), error)) << error;
     RgbPicture back;
     ASSERT_TRUE(ReadPngPixels(png, back));
 
@@ -228,14 +229,16 @@ TEST_F(RenderTest, ScreenshotPngReadsBackAsTheRenderedPixels) {
 
     // A text screen is saved at its own size
     ResetMachine();
-    ASSERT_TRUE(SaveScreenPng(png.c_str()));
+    ASSERT_TRUE(SaveScreenPng(png.c_str(), error)) << error;
     ASSERT_TRUE(ReadPngPixels(png, back));
     EXPECT_EQ(back.width, 640);
     EXPECT_EQ(back.height, 400);
 }
 
 TEST_F(RenderTest, ScreenshotToAnUnwritablePlaceFails) {
-    EXPECT_FALSE(SaveScreenPng("/nonexistent-folder/screen.png"));
+    std::string error;
+    EXPECT_FALSE(SaveScreenPng("/nonexistent-folder/screen.png", error));
+    EXPECT_EQ(error, "No such file or directory");
 }
 
 }  // namespace

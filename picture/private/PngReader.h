@@ -1,10 +1,12 @@
-// PngReader.h — PNG pictures read through libpng for the converter: palette pictures keep their
-// colour numbers; grey and RGB pictures, with or without alpha, come as RGB over white.
+// PngReader.h — PNG pictures read through libpng (opened for the first one) for the converter:
+// palette pictures keep their colour numbers; grey and RGB pictures, with or without alpha, come
+// as RGB over white.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "picture/Picture.h"
@@ -22,7 +24,10 @@ struct PngPicture {
     std::vector<uint8_t> rgb;      // otherwise: width * height red, green, blue, over white
 };
 
-// True when the bytes begin with the PNG signature.
+// The eight bytes every PNG file begins with.
+constexpr std::string_view PngSignature("\x89PNG\r\n\x1A\n", 8);
+
+// True when the bytes begin with the PNG signature (libpng is not needed to tell).
 bool StartsAsPng(const uint8_t* bytes, std::size_t size);
 
 // Reads the PNG file held in `bytes` into `picture`; false with `error` giving libpng's reason

@@ -162,10 +162,10 @@ DirtyRegion KeptFrame::Update(bool blinkOn) {
     return region;
 }
 
-bool SaveScreenPng(const char* path) {
+bool SaveScreenPng(const char* path, std::string& error) {
     std::vector<unsigned char> rgb(static_cast<std::size_t>(ScreenWidth) * ScreenHeight * 3);
     int width = 0;
     int height = 0;
     RenderScreen(rgb.data(), width, height, true);
-    return WritePngFile(path, rgb.data(), width, height);
+    return WritePngFile(path, rgb.data(), width, height, error);
 }

@@ -2,6 +2,7 @@
 // for screenshots.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/Machine.h"
@@ -45,5 +46,5 @@ private:
     bool valid = false;
 };
 
-// Saves what RenderScreen gives as a PNG file; false on failure.
-bool SaveScreenPng(const char* path);
+// Saves what RenderScreen gives as a PNG file; false with `error` saying why on failure.
+bool SaveScreenPng(const char* path, std::string& error);

@@ -56,11 +56,12 @@ grep -v '^usr/' "$work/files" | while read -r stray; do echo "package_test: /$st
 # Its control fields: what shlibdeps found, what it cannot see, and the description's body.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = graphics ] || report "Section is '$(field Section)', not graphics"
-for library in libc6 libpng16-16 libsdl2-2.0-0 libx11-6; do
+for library in libc6 libsdl2-2.0-0 libx11-6; do
     field Depends | grep -q "\b$library\b" || report "Depends lacks $library: $(field Depends)"
 done
-# The picture readers name the package of each library they open with dlopen.
-opened=$(grep -rhoE 'OpenSharedLibrary\("[^"]+", "[^"]+"' "$source/picture" | sed 's/.*, "//; s/"$//' | sort -u)
+# The picture readers and the PNG room name the package of each library they open with dlopen.
+opened=$(grep -rhoE 'OpenSharedLibrary\("[^"]+", "[^"]+"' "$source/picture" "$source/png" |
+    sed 's/.*, "//; s/"$//' | sort -u)
 # shellcheck disable=SC2086  # the names are words
 for recommended in ckermit lrzsz xdg-user-dirs $opened; do
     field Recommends | grep -q "\b$recommended\b" ||

@@ -42,7 +42,8 @@ private:
         auto name = names.find(index);
         if (name == names.end()) return;
         const std::string path = folder + "/" + name->second + "-" + Language + ".png";
-        if (!SaveScreenPng(path.c_str())) failed.push_back(path);
+        std::string error;
+        if (!SaveScreenPng(path.c_str(), error)) failed.push_back(path + ": " + error);
     }
 };
 

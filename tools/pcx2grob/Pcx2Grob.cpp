@@ -394,7 +394,7 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     if (options.preview) {
         if (!RenderObjectPreview(grob, options.grey, options.scale, preview, error))
             return Failed(1, error);
-        if (!CheckOutputFile(*options.preview, inputs, reason))
+        if (!CheckOutputFile(*options.preview, inputs, reason) || !OpenPreviewEncoder(reason))
             return Failed(1, "cannot write the preview " + *options.preview + ": " + reason);
     }
     const std::string shownOutput = output == "-" ? std::string("standard output") : output;

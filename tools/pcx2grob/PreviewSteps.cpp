@@ -2,6 +2,7 @@
 // encoded as PNG in memory and written through a temporary file beside the named one.
 #include "tools/pcx2grob/PreviewSteps.h"
 
+#include "png/PngLibrary.h"
 #include "png/PngWriter.h"
 #include "tools/pcx2grob/ConverterFiles.h"
 #include "tools/pcx2grob/Preview.h"
@@ -22,12 +23,16 @@ bool RenderFilePreview(const std::string& name, std::string_view bytes, bool gre
     return true;
 }
 
+bool OpenPreviewEncoder(std::string& reason) {
+    return OpenPngLibrary("", reason);
+}
+
 bool WritePreviewImage(const std::string& pngPath, const PreviewImage& image, const KeptFiles& kept,
                        std::string& error) {
     std::vector<uint8_t> png;
-    std::string reason = "out of memory";
+    std::string reason;
     const bool written =
-        EncodePng(image.rgb.data(), image.width, image.height, png) &&
+        EncodePng(image.rgb.data(), image.width, image.height, png, reason) &&
         WriteOutputFile(pngPath,
                         std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
                         kept, reason);

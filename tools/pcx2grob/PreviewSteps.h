@@ -26,6 +26,10 @@ bool RenderObjectPreview(const Grob& grob, bool grey, int scale, PreviewImage& i
 bool RenderFilePreview(const std::string& name, std::string_view bytes, bool grey, int scale,
                        PreviewImage& image, std::string& error);
 
+// Opens libpng, so that a run whose preview cannot be encoded fails before it writes anything;
+// false with `reason` naming libpng's Debian package.
+bool OpenPreviewEncoder(std::string& reason);
+
 // Writes the preview as the PNG file `pngPath`, encoded in memory and written only through the
 // handle of a temporary file beside it, never over one of `kept`; false with `error` saying why
 // it could not be written.

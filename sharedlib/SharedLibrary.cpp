@@ -1,17 +1,17 @@
 // SharedLibrary.cpp — dlopen and dlsym with messages a user can act on.
-#include "picture/private/SharedLibrary.h"
+#include "sharedlib/SharedLibrary.h"
 
 #include <dlfcn.h>
 
-bool OpenSharedLibrary(const char* soname, const char* package, const char* format,
+bool OpenSharedLibrary(const char* soname, const char* package, const std::string& use,
                        SharedLibrary& library, std::string& error) {
     if (library.handle != nullptr) return true;
     // RTLD_NOW: a library too old for one of its functions is found here, not mid-picture.
     library.handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (library.handle == nullptr) {
         const char* reason = dlerror();
-        error = std::string("cannot read ") + format + " pictures: " + soname +
-                " is missing (install the Debian package " + package + ")";
+        error = use.empty() ? std::string() : "cannot " + use + ": ";
+        error += std::string(soname) + " is missing (install the Debian package " + package + ")";
         if (reason != nullptr) error += std::string(": ") + reason;
         return false;
     }

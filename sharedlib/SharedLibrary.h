@@ -1,5 +1,6 @@
-// SharedLibrary.h — a format's library opened with dlopen when the first picture of that format
-// comes, so that a run without one never loads it; a missing library is named with its package.
+// SharedLibrary.h — a library opened with dlopen when it is first needed (a picture format's, or
+// libpng for the first PNG file), so that a run without it never loads it; a missing library is
+// named with its Debian package.
 #pragma once
 
 #include <string>
@@ -10,9 +11,10 @@ struct SharedLibrary {
     const char* soname = "";
 };
 
-// Opens `soname` (once: later calls give the same handle); false with `error` saying that
-// `format` pictures need the Debian package `package`, and dlopen's reason.
-bool OpenSharedLibrary(const char* soname, const char* package, const char* format,
+// Opens `soname` (once: later calls give the same handle); false with `error` saying that it is
+// missing, the Debian package `package` that holds it and dlopen's reason, after "cannot `use`: "
+// when `use` is not empty ("read JPEG pictures").
+bool OpenSharedLibrary(const char* soname, const char* package, const std::string& use,
                        SharedLibrary& library, std::string& error);
 
 // The address of `name` in the library; nullptr with `error` naming the symbol when it lacks it.
