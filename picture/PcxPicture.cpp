@@ -145,6 +145,91 @@ uint8_t NextRawByte(PcxDecoder& decoder) {
     return decoder.data[decoder.position++];
 }
 
+// The bytes a run code (both top bits set) yields: its low six bits, a count of 0 yielding one
+// like a count of 1.
+struct RunLengthTable {
+    uint8_t length[256] = {};
+    constexpr RunLengthTable() {
+        for (int code = 0xC0; code < 256; ++code)
+            length[code] = static_cast<uint8_t>(std::max(code & 0x3F, 1));
+    }
+    constexpr uint8_t operator[](uint8_t code) const { return length[code]; }
+};
+constexpr RunLengthTable RunLengths;
+
+#if defined(__SSE2__)
+// The run codes among the sixteen bytes at `from`, one bit each.
+inline uint64_t RunCodesOfSixteen(const uint8_t* from) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i topTwo = _mm_and_si128(sixteen, _mm_add_epi8(sixteen, sixteen));
+    return static_cast<unsigned>(_mm_movemask_epi8(topTwo));
+}
+
+// Copies 16 or 64 bytes, or stores 64 times `value` (the stores written out: -O2 unrolls no
+// loop).
+inline void Copy16(uint8_t* to, const uint8_t* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+inline void Copy64(uint8_t* to, const uint8_t* from) {
+    Copy16(to, from);
+    Copy16(to + 16, from + 16);
+    Copy16(to + 32, from + 32);
+    Copy16(to + 48, from + 48);
+}
+inline void Fill64(uint8_t* to, uint8_t value) {
+    const __m128i sixteen = _mm_set1_epi8(static_cast<char>(value));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), sixteen);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), sixteen);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), sixteen);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48), sixteen);
+}
+
+// Decodes the 64-byte window of data at `in` into line[k..]: the places of its run codes found at
+// once as the bits of one mask, then for each code in order the literals up to it as one 64-byte
+// copy and its run as one 64-byte fill, without a branch on their lengths. The stores spill past
+// what they decode, and what comes next overwrites the spill; a code is taken only while they
+// stay within line[0..limit + 64). A code's value byte is taken off the mask (it is no code,
+// whatever it holds), so the window ends after its last code's value, which may be byte 64.
+// Gives the window's length in the data, or 0 when a code, or the literals after the last, did
+// not fit (`in` and `k` then stand at them). Needs k <= limit and, as DecodeRunsUnchecked, two
+// bytes of data for each byte of the line still wanted: the data past a code taken then holds
+// at least 128 bytes, more than the copy and the mask read.
+inline std::size_t DecodeWindow(const uint8_t*& in, uint8_t* line, std::size_t& k,
+                                std::size_t limit) {
+    uint64_t codes = RunCodesOfSixteen(in) | RunCodesOfSixteen(in + 16) << 16 |
+                     RunCodesOfSixteen(in + 32) << 32 | RunCodesOfSixteen(in + 48) << 48;
+    // `codes` holds the window's codes from `at` on, the one at `at` in bit 0.
+    std::size_t at = 0;
+    while (codes != 0) {
+        const auto literals = static_cast<std::size_t>(std::countr_zero(codes));
+        if (k + literals > limit) {
+            in += at;
+            return 0;
+        }
+        Copy64(line + k, in + at);
+        k += literals;
+        at += literals;
+        Fill64(line + k, in[at + 1]);
+        k += RunLengths[in[at]];
+        at += 2;
+        codes >>= literals;
+        codes >>= 2;
+    }
+    if (at < 64) {
+        if (k > limit) {
+            in += at;
+            return 0;
+        }
+        Copy64(line + k, in + at);
+        k += 64 - at;
+        at = 64;
+    }
+    in += at;
+    return at;
+}
+#endif
+
 // Decodes the rest of the line, line[k..count), and gives count, when the data holds at least two
 // bytes for each byte still wanted: no code takes more, so no byte is read past the end and no
 // check is needed. This is where a photo's decoding spends its time.
@@ -152,54 +237,42 @@ std::size_t DecodeRunsUnchecked(PcxDecoder& decoder, uint8_t* line, std::size_t 
                                 std::size_t count) {
     const uint8_t* in = decoder.data + decoder.position;
 #if defined(__SSE2__)
-    // While the line has room for 192 more bytes (and the data so at least 384): sixteen bytes
-    // at a time, the places of their run codes found at once, then two steps each of the
-    // literals up to the next code and that run, without a branch on what they were; the next
-    // sixteen start after what the two steps took. A photo's data, where about a code in four to
-    // fourteen is a run, mostly takes one load a window. The stores may spill past what is
-    // decoded, never past the line, and the bytes spilt are decoded afterwards.
-    const __m128i runCodes = _mm_set1_epi8(static_cast<char>(0xC0));
-    while (count - k >= 192) {
-        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const auto isCode = _mm_cmpeq_epi8(_mm_max_epu8(sixteen, runCodes), sixteen);
-        // Bits 16 and 17 stand for "no code before the window's end".
-        const unsigned codes = static_cast<unsigned>(_mm_movemask_epi8(isCode)) | 0x30000u;
-        unsigned at = 0;
-        for (int step = 0; step < 2; ++step) {
-            const unsigned next = static_cast<unsigned>(std::countr_zero(codes >> at << at));
-            const std::size_t hasRun = next < 16 ? 1 : 0;
-            std::memcpy(line + k, in + at, 16);
-            k += next - at;
-            const std::size_t run = hasRun * static_cast<std::size_t>(std::max(in[next] & 0x3F, 1));
-            const uint64_t fill = in[next + 1] * 0x0101010101010101u;
-            std::memcpy(line + k, &fill, 8);
-            for (std::size_t n = 8; n < run; n += 8) std::memcpy(line + k + n, &fill, 8);
-            k += run;
-            at = next + 2 * static_cast<unsigned>(hasRun);
+    // 64 bytes of data at a time while the line has room for a window's stores. In a photo's
+    // data, where about a code in fourteen is a run, a window holds four or five runs.
+    if (count - k >= 64) {
+        const std::size_t limit = count - 64;
+        while (k <= limit) {
+            if (DecodeWindow(in, line, k, limit) == 0) break;
         }
-        in += at;
     }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
-        // While the line has room for 72 more bytes (and the data so at least 144): eight bytes
-        // at a time up to the first run code (both top bits set) among them, then that run as
-        // eight-byte stores of its value, without a branch on which it was. The stores may spill
-        // past what is decoded, never past the line, and the bytes spilt are decoded afterwards.
-        while (count - k >= 72) {
+        // Eight bytes at a time up to the first run code among them, then that run as eight-byte
+        // stores of its value, without a branch on which it was. The stores may spill past what
+        // is decoded, never past the line, and the bytes spilt are decoded afterwards. While the
+        // line has room for 72 more bytes (and the data so at least 144) no step needs a check;
+        // then each step is taken only while the line has room for its stores.
+        const auto step = [&](bool checkRoom) {
             uint64_t eight;
             std::memcpy(&eight, in, 8);
-            std::memcpy(line + k, &eight, 8);
             const uint64_t codes = eight & (eight << 1) & 0x8080808080808080u;
             const std::size_t literals = static_cast<std::size_t>(std::countr_zero(codes)) >> 3;
-            const std::size_t hasRun = codes != 0 ? 1 : 0;
+            const std::size_t run = codes != 0 ? RunLengths[in[literals]] : 0;
+            if (checkRoom &&
+                count - k < literals + std::max<std::size_t>((run + 7) & ~std::size_t{7}, 8))
+                return false;
+            std::memcpy(line + k, &eight, 8);
             in += literals;
             k += literals;
-            const std::size_t run = hasRun * static_cast<std::size_t>(std::max(in[0] & 0x3F, 1));
             const uint64_t fill = in[1] * 0x0101010101010101u;
             std::memcpy(line + k, &fill, 8);
             for (std::size_t n = 8; n < run; n += 8) std::memcpy(line + k + n, &fill, 8);
             k += run;
-            in += 2 * hasRun;
+            in += codes != 0 ? 2 : 0;
+            return true;
+        };
+        while (count - k >= 72) step(false);
+        while (count - k >= 8 && step(true)) {
         }
     }
     while (k < count) {

@@ -128,6 +128,136 @@ TEST(PcxPicture, PhotoLikeRunsOfEveryLengthDecodeOnLongLines) {
         }
 }
 
+// Run-length data put together code by code, with the bytes it decodes to.
+struct RunStream {
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> bytes;
+    // `count` literals, below the codes, from a pattern that starts at `seed`.
+    RunStream& Literals(int count, int seed = 0) {
+        for (int n = 0; n < count; ++n) {
+            const auto literal = static_cast<uint8_t>((seed + 37 * n) % 0xC0);
+            data.push_back(literal);
+            bytes.push_back(literal);
+        }
+        return *this;
+    }
+    // A run code of count 0 to 63; count 0 yields its value once.
+    RunStream& Run(int count, uint8_t value) {
+        data.push_back(static_cast<uint8_t>(0xC0 | count));
+        data.push_back(value);
+        bytes.insert(bytes.end(), static_cast<std::size_t>(std::max(count, 1)), value);
+        return *this;
+    }
+    // Literals up to `count` bytes decoded.
+    RunStream& LiteralsTo(std::size_t count, int seed = 0) {
+        return Literals(static_cast<int>(count - bytes.size()), seed);
+    }
+};
+
+// The fast decoder takes the data in 64-byte windows, a window ending after its last code's
+// value: codes at every place near a window's end (its value the 64th or 65th byte), values
+// that look like codes, codes back to back, runs up to the line's end and over it, lines ending
+// where a window's stores would pass the line, and data that ends as soon as the decoder may
+// let it (runs of 1, two bytes a byte, to the file's last byte, read within the buffer under the
+// sanitizers). Each stream decodes, line by line, to the bytes it was put together from.
+TEST(PcxPicture, RunLengthWindowEdgesDecodeToTheBytesTheyCode) {
+    struct Case {
+        std::string name;
+        int width;  // of an RGB picture: lines of 3 x width bytes
+        RunStream stream;
+    };
+    std::vector<Case> cases;
+    for (const int width : {22, 40, 200}) {
+        const auto count = static_cast<std::size_t>(3 * width);
+        const int height = 12;
+        const auto lineEnd = [&](const RunStream& stream) {
+            return (stream.bytes.size() / count + 1) * count;
+        };
+        {
+            // A code at each place of a line's first 130 bytes, a line each (lines too short
+            // for the place take the code at its start), of each count, with a plain value or one
+            // that looks like a code.
+            RunStream stream;
+            int line = 0;
+            for (const int place : {0, 1, 2, 31, 32, 33, 61, 62, 63, 64, 65, 66, 127, 128, 129})
+                for (const int runCount : {0, 1, 2, 3, 16, 17, 33, 63})
+                    for (const uint8_t value : {0x00, 0x7F, 0xC0, 0xC1, 0xFF}) {
+                        const int literals = place + 80 < static_cast<int>(count) ? place : 0;
+                        stream.Literals(literals, line).Run(runCount, value);
+                        stream.LiteralsTo(lineEnd(stream), ++line);
+                    }
+            cases.push_back({"a code at each place", width, stream});
+        }
+        for (const int first : {0, 1, 2}) {
+            // Codes back to back from the line's byte `first` on, each value a code's byte.
+            RunStream stream;
+            stream.Literals(first);
+            for (int n = 0; n < 50 && stream.bytes.size() + 63 < count; ++n)
+                stream.Run(n % 4 == 3 ? 63 : n % 3, static_cast<uint8_t>(0xC0 + n));
+            stream.LiteralsTo(lineEnd(stream));
+            stream.LiteralsTo(count * height);
+            cases.push_back({"codes back to back from " + std::to_string(first), width, stream});
+        }
+        {
+            // Runs that end each line at each place short of its end, or go on over it.
+            RunStream stream;
+            for (int line = 0; line < height - 1; ++line) {
+                const std::size_t end = static_cast<std::size_t>(line + 1) * count;
+                const int length = 1 + (line * 7) % std::min(63, static_cast<int>(count) / 2);
+                stream.LiteralsTo(end - static_cast<std::size_t>(length) - line % 3, line);
+                stream.Run(length, static_cast<uint8_t>(0xE0 + line));
+                if (line % 3 == 2) stream.Run(3 + line % 4, 0x11);
+            }
+            stream.LiteralsTo(count * height);
+            cases.push_back({"runs at the line's end", width, stream});
+        }
+        {
+            // Long runs and long literal stretches in turn: the room a window's stores need
+            // runs out at every place near the line's end.
+            RunStream stream;
+            for (int n = 0; stream.bytes.size() + 63 + 70 < count * height; ++n) {
+                stream.Run(63 - n % 5, static_cast<uint8_t>(n));
+                stream.Literals(n % 70, n);
+            }
+            stream.LiteralsTo(count * height);
+            cases.push_back({"long runs", width, stream});
+        }
+        for (const int literals : {0, 5, 64, 65}) {
+            // Literals, then runs of 1 to the file's end: the data holds two bytes a byte still
+            // wanted, as few as the decoder's fast path takes.
+            RunStream stream;
+            stream.LiteralsTo(count * (height - 2) + static_cast<std::size_t>(literals));
+            while (stream.bytes.size() < count * height)
+                stream.Run(1, static_cast<uint8_t>(stream.bytes.size() * 5));
+            cases.push_back(
+                {"runs of 1 to the end after " + std::to_string(literals), width, stream});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + ", width " + std::to_string(c.width));
+        const std::size_t count = 3 * static_cast<std::size_t>(c.width);
+        const int height = static_cast<int>(c.stream.bytes.size() / count);
+        ASSERT_EQ(c.stream.bytes.size(), count * height);
+        std::vector<uint8_t> file =
+            EncodePcxLayout(Layout(8, 3), c.width, height, std::vector<uint8_t>(count * height, 0));
+        file.resize(PcxHeaderSize);
+        file.insert(file.end(), c.stream.data.begin(), c.stream.data.end());
+        const std::vector<uint8_t> bytes(file.begin(), file.end());  // exactly the file's size
+        PcxFormat format;
+        std::string error;
+        ASSERT_TRUE(ReadPcxFormat(bytes.data(), bytes.size(), format, error)) << error;
+        ASSERT_EQ(static_cast<std::size_t>(format.planes) * format.bytesPerLine, count);
+        PcxDecoder decoder = StartPcxDecoder(format, bytes.data());
+        std::vector<uint8_t> line(count);
+        for (int y = 0; y < height; ++y) {
+            SCOPED_TRACE("line " + std::to_string(y));
+            EXPECT_TRUE(DecodePcxLine(decoder, format, line.data()));
+            EXPECT_TRUE(std::equal(line.begin(), line.end(), c.stream.bytes.begin() + count * y));
+        }
+        EXPECT_EQ(decoder.position, bytes.size());
+    }
+}
+
 TEST(PcxPicture, EachLayoutTakesItsPalette) {
     {
         SCOPED_TRACE("16 colours: the header's");
