@@ -166,7 +166,9 @@ void GrobRowWriter::Finished(uint8_t* bytes) {
         const int lastBits = width_ % 8;
         bytes[rowBytes_ - 1] &= static_cast<uint8_t>(lastBits == 0 ? 0xFF : (1 << lastBits) - 1);
     }
-    // Eight bytes at a time, then the rest.
+    // Once a pixel is set the rows need not be looked at; before, eight bytes at a time, then the
+    // rest.
+    if (setBits_ != 0) return;
     uint64_t any = 0;
     std::size_t b = 0;
     for (; b + 8 <= rowBytes_; b += 8) {

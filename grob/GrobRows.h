@@ -69,5 +69,5 @@ private:
     std::unique_ptr<uint8_t[]> kept_;
     std::vector<uint8_t> row_;  // the first bitmap's row while it is sent as rows come
     int rowsAdded_ = 0;
-    uint8_t setBits_ = 0;  // the OR of every packed byte
+    uint8_t setBits_ = 0;  // 1 once a packed byte was not 0
 };
