@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "grob/GrobText.h"
@@ -22,12 +21,12 @@ public:
 
     // The object of a width x height picture of colour indices (as GrobOfColours makes it, then
     // InvertGrob when `invert`), written to `sink` in the ASCII form, or the binary one when
-    // `binary`, in pieces of about 32 KiB.
+    // `binary`, in pieces of about 32 KiB (the binary form's rows kept until Finish in one).
     GrobRowWriter(int width, int height, bool grey, bool binary, bool invert, GrobTextSink sink,
                   Sending sending = Sending::AsRowsCome);
     ~GrobRowWriter();
 
-    // Takes the next row's colours[0..width-1] (overwritten); at most `height` rows.
+    // Takes the next row's colours[0..width-1] (overwritten); rows past `height` are not taken.
     void AddRow(uint8_t* colours);
 
     // Takes the next row as the plane lines of a picture of 1 bit a pixel: `planes` (1 to 4)
