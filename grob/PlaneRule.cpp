@@ -77,8 +77,8 @@ struct WideRule {
     int productCount[2];
 };
 
-// Packs the row's bytes from `b` on, sixteen at a time while sixteen are left, by `Planes` plane
-// lines into `Bitmaps` rows (the plane and bitmap loops unrolled); gives where it stopped.
+// Packs the row's bytes sixteen at a time while sixteen are left, by `Planes` plane lines into
+// `Bitmaps` rows (the plane and bitmap loops unrolled); gives how many bytes it packed.
 template <int Planes, int Bitmaps>
 std::size_t PackSixteens(const WideRule& rule, const uint8_t* const lines[4], std::size_t count,
                          uint8_t* const rows[2]) {
