@@ -9,6 +9,10 @@
 #include "grob/GrobBinary.h"
 #include "grob/private/ColourRows.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t PieceSize = 32768;
@@ -22,6 +26,12 @@ struct GrobRowWriter::Packers {
     uint32_t sets[2] = {};
     uint16_t pairs[4][16][16] = {};
     PlaneRule planes;
+#if defined(__SSE2__)
+    // Each bitmap's set colours, in every byte, the last repeated to the end (an empty set's are
+    // all 0xFF, which no colour index is).
+    __m128i members[2][16] = {};
+    int memberCount[2] = {0, 0};
+#endif
 
     explicit Packers(const BitmapColours& bitmaps)
         : sets{bitmaps.sets[0], bitmaps.count > 1 ? bitmaps.sets[1] : 0}, planes(sets[0], sets[1]) {
@@ -39,13 +49,54 @@ struct GrobRowWriter::Packers {
                 for (int right = 0; right < 16; ++right)
                     pairs[place][left][right] =
                         static_cast<uint16_t>(pair[left][right] << (2 * place));
+#if defined(__SSE2__)
+        for (int bitmap = 0; bitmap < 2; ++bitmap)
+            for (int colour = 0; colour < 16; ++colour)
+                if (((sets[bitmap] >> colour) & 1u) != 0)
+                    members[bitmap][memberCount[bitmap]++] =
+                        _mm_set1_epi8(static_cast<char>(colour));
+        for (int bitmap = 0; bitmap < 2; ++bitmap)
+            for (int n = memberCount[bitmap]; n < 16; ++n)
+                members[bitmap][n] =
+                    n == 0 ? _mm_set1_epi8(static_cast<char>(0xFF)) : members[bitmap][n - 1];
+#endif
     }
 
-    // Packs colours[0..width-1] into the rows of both bitmaps; `first` may be `colours` itself,
-    // and `second` may be `first` when only the first is wanted (it is written last).
+    // Packs colours[0..width-1] into the rows of both bitmaps; `first` may be `colours` itself
+    // (byte b written once colours[8b..8b+7] were read), and `second` may be `first` when only
+    // the first is wanted (the first is written last).
     void Pack(const uint8_t* colours, int width, uint8_t* first, uint8_t* second) const {
         int x = 0;
         std::size_t b = 0;
+#if defined(__SSE2__)
+        // Sixteen colours at a time: a pixel is set where its colour is one of the set's, the
+        // leftmost in the lowest bit as the byte mask has it.
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        const bool both = second != first;
+        const __m128i* const firstMembers = members[0];
+        const __m128i* const secondMembers = members[1];
+        const int firstCount = memberCount[0];
+        const int secondCount = both ? memberCount[1] : 0;
+        // Two colours at a time (a set's last colour is repeated past it).
+        const auto bitsOf = [](__m128i c, const __m128i* set, int count) {
+            __m128i in = _mm_or_si128(_mm_cmpeq_epi8(c, set[0]), _mm_cmpeq_epi8(c, set[1]));
+            for (int n = 2; n < count; n += 2)
+                in = _mm_or_si128(
+                    in, _mm_or_si128(_mm_cmpeq_epi8(c, set[n]), _mm_cmpeq_epi8(c, set[n + 1])));
+            return static_cast<unsigned>(_mm_movemask_epi8(in));
+        };
+        for (; x + 16 <= width; x += 16, b += 2) {
+            const __m128i c = _mm_and_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x)), nibble);
+            const unsigned bits[2] = {bitsOf(c, firstMembers, firstCount),
+                                      bitsOf(c, secondMembers, secondCount)};
+            // Two bytes, the low one first (as on every machine with SSE2).
+            const uint16_t firstBytes = static_cast<uint16_t>(bits[0]);
+            const uint16_t secondBytes = static_cast<uint16_t>(bits[1]);
+            if (both) std::memcpy(second + b, &secondBytes, 2);
+            std::memcpy(first + b, &firstBytes, 2);
+        }
+#endif
         for (; x + 8 <= width; x += 8, ++b) {
             const uint8_t* c = colours + x;
             const unsigned bits = pairs[0][c[0] & 15][c[1] & 15] | pairs[1][c[2] & 15][c[3] & 15] |

@@ -36,9 +36,10 @@ TEST(GrobRowWriter, WritesTheBytesOfTheWholeObjectInEitherForm) {
         int width;
         int height;
     };
-    // Widths around a byte's, sixteen bytes' and a piece's edges; a height whose rows fill several
-    // pieces.
-    const Case sizes[] = {{1, 1}, {7, 3}, {8, 2}, {9, 5}, {17, 4}, {131, 64}, {640, 120}};
+    // Widths around a byte's, sixteen pixels', sixteen bytes' and a piece's edges; a height whose
+    // rows fill several pieces.
+    const Case sizes[] = {{1, 1},  {7, 3},  {8, 2},    {9, 5},    {16, 2},
+                          {17, 4}, {31, 3}, {131, 64}, {640, 120}};
     for (const Case& size : sizes)
         for (const bool grey : {false, true})
             for (const bool binary : {false, true})
