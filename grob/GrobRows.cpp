@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "grob/Grob.h"
 #include "grob/GrobBinary.h"
@@ -25,7 +26,7 @@ constexpr std::size_t PieceSize = 32768;
 struct GrobRowWriter::Packers {
     uint32_t sets[2] = {};
     uint16_t pairs[4][16][16] = {};
-    PlaneRule planes;
+    std::optional<PlaneRule> planes;  // made for the first row of plane lines
 #if defined(__SSE2__)
     // Each bitmap's set colours, in every byte, the last repeated to the end (an empty set's are
     // all 0xFF, which no colour index is).
@@ -34,7 +35,7 @@ struct GrobRowWriter::Packers {
 #endif
 
     explicit Packers(const BitmapColours& bitmaps)
-        : sets{bitmaps.sets[0], bitmaps.count > 1 ? bitmaps.sets[1] : 0}, planes(sets[0], sets[1]) {
+        : sets{bitmaps.sets[0], bitmaps.count > 1 ? bitmaps.sets[1] : 0} {
         uint16_t pair[16][16];
         for (int left = 0; left < 16; ++left)
             for (int right = 0; right < 16; ++right) {
@@ -196,7 +197,8 @@ void GrobRowWriter::AddPlaneRow(const uint8_t* lines, int planes, std::size_t li
     const uint8_t* line[4] = {};
     for (int plane = 0; plane < planes; ++plane)
         line[plane] = lines + static_cast<std::size_t>(plane) * lineBytes + firstByte;
-    packers_->planes.PackRow(line, planes, rowBytes_, first, second);
+    if (!packers_->planes) packers_->planes.emplace(packers_->sets[0], packers_->sets[1]);
+    packers_->planes->PackRow(line, planes, rowBytes_, first, second);
     // The bits past the width are clear, as in every row of the object.
     const int lastBits = width_ % 8;
     const auto lastMask = static_cast<uint8_t>(lastBits == 0 ? 0xFF : (1 << lastBits) - 1);
