@@ -145,10 +145,10 @@ GrobRowWriter::GrobRowWriter(int width, int height, bool grey, bool binary, bool
     piece_ = std::make_unique_for_overwrite<char[]>(pieceRoom_);
     std::memcpy(piece_.get(), head.data(), head.size());
     pieceSize_ = head.size();
-    const int keptRows = sending == Sending::AtFinish ? rows : grey ? height : 0;
-    if (keptRows > 0)
+    keptRows_ = sending == Sending::AtFinish ? rows : grey ? height : 0;
+    if (keptRows_ > 0)
         kept_ = std::make_unique_for_overwrite<uint8_t[]>(rowBytes_ *
-                                                          static_cast<std::size_t>(keptRows));
+                                                          static_cast<std::size_t>(keptRows_));
     if (sending == Sending::AsRowsCome) row_.resize(rowBytes_);
 }
 
@@ -241,16 +241,13 @@ void GrobRowWriter::Finish() {
             AddRow(clear.data());
         }
     }
-    const int keptRows = sending_ == Sending::AtFinish ? (grey_ ? 2 : 1) * height_
-                         : grey_                       ? height_
-                                                       : 0;
     if (binary_ && sending_ == Sending::AtFinish) {
         Flush();
-        const std::size_t size = rowBytes_ * static_cast<std::size_t>(keptRows);
+        const std::size_t size = rowBytes_ * static_cast<std::size_t>(keptRows_);
         if (size > 0) sink_(std::string_view(reinterpret_cast<const char*>(kept_.get()), size));
         return;
     }
-    for (int row = 0; row < keptRows; ++row)
+    for (int row = 0; row < keptRows_; ++row)
         PutRow(kept_.get() + static_cast<std::size_t>(row) * rowBytes_);
     Flush();
 }

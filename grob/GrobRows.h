@@ -66,6 +66,7 @@ private:
     // The packed rows kept until Finish, in the object's order: four greys' second bitmap, or
     // every row when sent at Finish (not cleared first: each is written before it is read).
     std::unique_ptr<uint8_t[]> kept_;
+    int keptRows_ = 0;
     std::vector<uint8_t> row_;  // the first bitmap's row while it is sent as rows come
     int rowsAdded_ = 0;
     uint8_t setBits_ = 0;  // 1 once a packed byte was not 0
