@@ -23,8 +23,10 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 # The first report of UndefinedBehaviorSanitizer ends the run (the build makes it fatal too);
 # AddressSanitizer's leak check is on, less the leaks inside picture libraries that
 # fuzz/lsan-suppressions.txt names (any target reaching those libraries may meet them).
+# intercept_tls_get_addr=0 keeps the leak check's tracer off a dynamic TLS block it would misread
+# (the reason is next to the sanitizer run in test.sh).
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan-suppressions.txt"
 
 status=0
