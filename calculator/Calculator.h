@@ -31,6 +31,8 @@ struct Calculator {
     // grey), the first bitmap only (dark grey), both bitmaps (a monochrome set pixel). A grey is
     // the mix of light the screen shows, the first bitmap two thirds of the time and the second
     // one third: a third or two thirds of the set shade's light, the rest the clear shade's.
+    // Eight greys' shades are the same mixes of the clear and set shades in sevenths, worked out
+    // by the preview.
     uint8_t shades[4][3] = {};
     bool (*takesName)(std::string_view name) = nullptr;  // the names it takes for variables
     std::span<const SerialProtocol> protocols;           // what its port speaks, the usual first

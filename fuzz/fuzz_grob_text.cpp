@@ -67,14 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!ParseGrobFile(binaryBytes, fromBinary, error) || !(object == fromBinary)) std::abort();
     }
 
-    // The preview of a small object, in both readings.
+    // The preview of a small object, in every reading.
     if (static_cast<long>(object.width) * object.height <= 64 * 64) {
         std::vector<uint8_t> rgb;
         int width = 0, height = 0;
-        if (!RenderGrobPreview(object, false, 2, rgb, width, height, error)) std::abort();
+        if (!RenderGrobPreview(object, 1, 2, rgb, width, height, error)) std::abort();
         if (rgb.size() != static_cast<size_t>(width) * height * 3) std::abort();
-        const bool greyAccepted = RenderGrobPreview(object, true, 1, rgb, width, height, error);
-        if (greyAccepted != (object.height % 2 == 0)) std::abort();
+        for (const int bitmaps : {2, 3}) {
+            const bool accepted = RenderGrobPreview(object, bitmaps, 1, rgb, width, height, error);
+            if (accepted != (object.height % bitmaps == 0)) std::abort();
+        }
     }
     return 0;
 }

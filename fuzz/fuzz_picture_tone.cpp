@@ -34,8 +34,8 @@ struct Bytes {
     uint8_t Next() { return at < size ? data[at++] : 0; }
 };
 
-Grob ObjectOf(int width, int height, bool grey, const std::vector<uint8_t>& colours) {
-    return GrobOfColours(width, height, grey, [&](int row, uint8_t* out) {
+Grob ObjectOf(int width, int height, int bitmaps, const std::vector<uint8_t>& colours) {
+    return GrobOfColours(width, height, bitmaps, [&](int row, uint8_t* out) {
         std::copy_n(colours.begin() + static_cast<std::ptrdiff_t>(row) * width, width, out);
     });
 }
@@ -50,8 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     picture.width = picture.fullWidth = 1 + in.Next() % SideLimit;
     picture.height = picture.fullHeight = 1 + in.Next() % SideLimit;
     ToneSettings settings;
-    settings.grey = (flags & 2) != 0;
     settings.rule = picture.indexed && (flags & 4) != 0 ? ToneRule::Index : ToneRule::Brightness;
+    // Four greys, or by brightness eight.
+    settings.bitmaps = (flags & 2) == 0                                        ? 1
+                       : (flags & 32) != 0 && settings.rule != ToneRule::Index ? 3
+                                                                               : 2;
     settings.threshold = settings.rule == ToneRule::Index ? 128 : in.Next();
     const auto method = static_cast<DitherMethod>((flags >> 3) & 3);
     settings.dither = method;
@@ -91,13 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Check(out[i] == std::min(number, 15), "a colour number not as the picture has it");
                 continue;
             }
-            Check(out[i] == 0 || out[i] == 15 || (settings.grey && (out[i] == 1 || out[i] == 2)),
-                  "a colour the brightness rule does not give");
+            bool levelColour = false;
+            for (int level = 0; level <= GrobWhiteLevel(settings.bitmaps); ++level)
+                if (settings.bitmaps > 1 || level == 0 || level == GrobWhiteLevel(1))
+                    levelColour = levelColour || out[i] == GrobLevelColour(settings.bitmaps, level);
+            Check(levelColour, "a colour the brightness rule does not give");
             if (!picture.indexed) {
                 const uint8_t black[3] = {0, 0, 0};
                 const uint8_t* rgb =
                     inside && y < held ? &picture.pixels[y * rowBytes + 3 * x] : black;
-                Check(out[i] == ColourOfLevel[ToneLevel(settings, Brightness(rgb), i, row)],
+                Check(out[i] == GrobLevelColour(settings.bitmaps,
+                                                ToneLevel(settings, Brightness(rgb), i, row)),
                       "an RGB pixel toned otherwise than its brightness's level");
             }
         }
@@ -110,9 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (method == DitherMethod::None || method == DitherMethod::Bayer) {
         const std::vector<uint8_t> levels = GreyLevels(image, settings);
         std::vector<uint8_t> photo(levels.size());
-        for (std::size_t n = 0; n < levels.size(); ++n) photo[n] = ColourOfLevel[levels[n]];
-        Check(ObjectOf(width, height, settings.grey, photo) ==
-                  ObjectOf(width, height, settings.grey, colours),
+        for (std::size_t n = 0; n < levels.size(); ++n)
+            photo[n] = GrobLevelColour(settings.bitmaps, levels[n]);
+        Check(ObjectOf(width, height, settings.bitmaps, photo) ==
+                  ObjectOf(width, height, settings.bitmaps, colours),
               "the photo path and the area path give different objects");
     }
 
@@ -132,15 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint8_t value : fitted.value)
             Check(std::abs(value - *low) <= 1, "a fit of one shade changed the shade");
 
-    // The levels of every method: 0..3, monochrome 0 or 3; white at the neutral threshold stays
-    // white (a higher one darkens it, as it is meant to).
+    // The levels of every method: 0..3 (eight greys 0..7), monochrome 0 or 3; white at the neutral
+    // threshold stays white (a higher one darkens it, as it is meant to).
     const std::vector<uint8_t> levels = GreyLevels(fitted, settings);
     Check(levels.size() == fitted.value.size(), "levels of another size");
     for (std::size_t n = 0; n < levels.size(); ++n) {
-        Check(levels[n] <= 3 && (settings.grey || levels[n] == 0 || levels[n] == 3),
+        const int white = GrobWhiteLevel(settings.bitmaps);
+        Check(levels[n] <= white && (settings.bitmaps > 1 || levels[n] == 0 || levels[n] == 3),
               "a level outside the object's levels");
         if (*low == 255 && *high == 255 && settings.threshold == 128)
-            Check(levels[n] == 3, "white did not stay white at the neutral threshold");
+            Check(levels[n] == white, "white did not stay white at the neutral threshold");
     }
     return 0;
 }

@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The rows that hold the picture; below them both give colour 0 (every plane's bytes clear on
     // the screen; the converter's rows are toned there too).
     ToneSettings settings;
-    settings.grey = true;
+    settings.bitmaps = 2;
     const PictureTone tone = PrepareTone(settings, converted);
     uint8_t shown[ScreenWidth];
     uint8_t toned[ScreenWidth];

@@ -20,9 +20,11 @@ void Grob::SetPixel(int x, int y, bool set) {
     byte = static_cast<uint8_t>(set ? byte | bit : byte & ~bit);
 }
 
-BitmapColours ColoursOfBitmaps(bool grey) {
-    if (!grey) return BitmapColours{};
-    return BitmapColours{{FirstGreySetColours, SecondGreySetColours}, 2};
+BitmapColours ColoursOfBitmaps(int bitmaps) {
+    BitmapColours colours;
+    colours.count = bitmaps;
+    for (int n = 0; n < bitmaps; ++n) colours.sets[n] = GrobBitmapSetColours(bitmaps, n);
+    return colours;
 }
 
 ColourRowPacker::ColourRowPacker(uint32_t setColours) : setColours_(setColours) {
@@ -49,10 +51,11 @@ void ColourRowPacker::Pack(const uint8_t* colours, int width, uint8_t* bytes) co
     }
 }
 
-Grob GrobOfColours(int width, int height, bool grey, const GrobColourRows& rows) {
-    const BitmapColours bitmaps = ColoursOfBitmaps(grey);
-    const ColourRowPacker packers[2] = {ColourRowPacker(bitmaps.sets[0]),
-                                        ColourRowPacker(bitmaps.sets[1])};
+Grob GrobOfColours(int width, int height, int bitmapCount, const GrobColourRows& rows) {
+    const BitmapColours bitmaps = ColoursOfBitmaps(bitmapCount);
+    const ColourRowPacker packers[GrobMaxBitmaps] = {ColourRowPacker(bitmaps.sets[0]),
+                                                     ColourRowPacker(bitmaps.sets[1]),
+                                                     ColourRowPacker(bitmaps.sets[2])};
     Grob grob = Grob::Clear(width, bitmaps.count * height);
     std::vector<uint8_t> colours(static_cast<std::size_t>(width), GrobClearColour);
     for (int y = 0; y < height; ++y) {

@@ -18,9 +18,9 @@ constexpr int FrameHeight = Hp48.screen.height;
 
 constexpr int GrobSideLimit = 4096;  // largest width or height of the binary form
 // Largest width and height of the ASCII form read: those of every object the converter writes,
-// a four-grey object of the largest area (16384 x 16384 pixels) holding two bitmaps.
+// an eight-grey object of the largest area (16384 x 16384 pixels) holding three bitmaps.
 constexpr int GrobTextWidthLimit = 16384;
-constexpr int GrobTextHeightLimit = 2 * 16384;
+constexpr int GrobTextHeightLimit = GrobMaxBitmaps * 16384;
 
 // Bytes of a row of `width` pixels: eight pixels a byte.
 constexpr std::size_t GrobRowBytes(int width) {
@@ -30,8 +30,8 @@ constexpr std::size_t GrobRowBytes(int width) {
 // A GROB: width x height pixels, set (dark) or clear, kept as the calculator keeps them: rows top
 // first, GrobRowBytes(width) bytes each, pixel x in bit x % 8 of byte x / 8 (so the leftmost of
 // each four pixels is the lowest bit of its nibble, and the low nibble comes first); the bits past
-// the width are clear. A four-grey object holds the two bitmaps of one picture, the first above
-// the second, as one object of double height.
+// the width are clear. A grey object holds the bitmaps of one picture stacked, the first on top, as
+// one object of double (four greys) or triple (eight greys) height.
 struct Grob {
     int width = 0;
     int height = 0;
@@ -56,12 +56,14 @@ struct Grob {
 // left to right.
 using GrobColourRows = std::function<void(int row, uint8_t* colours)>;
 
-// The object of a width x height picture of colour indices. Monochrome: colour 0 set. Four greys,
-// 2 x height rows: the bitmap of colours 0 and 1 set, then the bitmap of colours 0 and 2 set.
-Grob GrobOfColours(int width, int height, bool grey, const GrobColourRows& rows);
+// The object of a width x height picture of colour indices with `bitmaps` bitmaps (1 to
+// GrobMaxBitmaps), bitmaps x height rows: each bitmap's rows in turn, a pixel set where its colour
+// is one of the bitmap's (GrobBitmapSetColours). Monochrome: colour 0 set. Four greys: the bitmap
+// of colours 0 and 1 set, then that of colours 0 and 2.
+Grob GrobOfColours(int width, int height, int bitmaps, const GrobColourRows& rows);
 
-// Swaps every pixel's set and clear (in four greys black and white, dark and light grey); the
-// bits past the width stay clear.
+// Swaps every pixel's set and clear (in four greys black and white, dark and light grey; in eight
+// greys level k and 7 - k); the bits past the width stay clear.
 void InvertGrob(Grob& grob);
 
 // True when the bytes begin as a GROB file of either form does.

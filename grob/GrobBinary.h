@@ -7,7 +7,7 @@
 // nibbles), the height and the width, each of these four a 5-nibble number written low nibble
 // first; then the rows, top first, 2 * ceil(width / 8) nibbles each, in the order of the ASCII
 // form's digits (the leftmost pixel of each four the lowest bit of its nibble): the object's own
-// bytes. A four-grey object is one GROB of double height, as in the ASCII form.
+// bytes. A grey object is one GROB of its bitmaps stacked, as in the ASCII form.
 #pragma once
 
 #include <cstdint>

@@ -20,114 +20,122 @@ constexpr std::size_t PieceSize = 32768;
 
 }  // namespace
 
-// Both bitmaps' bits of a row in one pass: for each two neighbouring colours, at each of the four
-// places of two pixels in a byte, the first bitmap's two bits in the low byte and the second's in
-// the high one; for plane lines, both bitmaps' rules over the planes.
+// Every bitmap's bits of a row in one pass: for each two neighbouring colours, at each of the
+// four places of two pixels in a byte, bitmap n's two bits in byte n; for plane lines, the
+// bitmaps' rules over the planes.
 struct GrobRowWriter::Packers {
-    uint32_t sets[2] = {};
-    uint16_t pairs[4][16][16] = {};
+    uint32_t sets[GrobMaxBitmaps] = {};
+    uint32_t pairs[4][16][16] = {};
     std::optional<PlaneRule> planes;  // made for the first row of plane lines
 #if defined(__SSE2__)
     // Each bitmap's set colours, in every byte, the last repeated to the end (an empty set's are
     // all 0xFF, which no colour index is).
-    __m128i members[2][16] = {};
-    int memberCount[2] = {0, 0};
+    __m128i members[GrobMaxBitmaps][16] = {};
+    int memberCount[GrobMaxBitmaps] = {0, 0, 0};
 #endif
 
-    explicit Packers(const BitmapColours& bitmaps)
-        : sets{bitmaps.sets[0], bitmaps.count > 1 ? bitmaps.sets[1] : 0} {
-        uint16_t pair[16][16];
+    explicit Packers(const BitmapColours& bitmaps) {
+        for (int bitmap = 0; bitmap < bitmaps.count; ++bitmap) sets[bitmap] = bitmaps.sets[bitmap];
+        uint32_t pair[16][16];
         for (int left = 0; left < 16; ++left)
             for (int right = 0; right < 16; ++right) {
-                unsigned bits = 0;
-                for (int bitmap = 0; bitmap < 2; ++bitmap)
+                uint32_t bits = 0;
+                for (int bitmap = 0; bitmap < GrobMaxBitmaps; ++bitmap)
                     bits |= (((sets[bitmap] >> left) & 1u) | ((sets[bitmap] >> right) & 1u) << 1)
                             << (8 * bitmap);
-                pair[left][right] = static_cast<uint16_t>(bits);
+                pair[left][right] = bits;
             }
         for (int place = 0; place < 4; ++place)
             for (int left = 0; left < 16; ++left)
                 for (int right = 0; right < 16; ++right)
-                    pairs[place][left][right] =
-                        static_cast<uint16_t>(pair[left][right] << (2 * place));
+                    pairs[place][left][right] = pair[left][right] << (2 * place);
 #if defined(__SSE2__)
-        for (int bitmap = 0; bitmap < 2; ++bitmap)
+        for (int bitmap = 0; bitmap < GrobMaxBitmaps; ++bitmap)
             for (int colour = 0; colour < 16; ++colour)
                 if (((sets[bitmap] >> colour) & 1u) != 0)
                     members[bitmap][memberCount[bitmap]++] =
                         _mm_set1_epi8(static_cast<char>(colour));
-        for (int bitmap = 0; bitmap < 2; ++bitmap)
+        for (int bitmap = 0; bitmap < GrobMaxBitmaps; ++bitmap)
             for (int n = memberCount[bitmap]; n < 16; ++n)
                 members[bitmap][n] =
                     n == 0 ? _mm_set1_epi8(static_cast<char>(0xFF)) : members[bitmap][n - 1];
 #endif
     }
 
-    // Packs colours[0..width-1] into the rows of both bitmaps; `first` may be `colours` itself
-    // (byte b written once colours[8b..8b+7] were read), and `second` may be `first` when only
-    // the first is wanted (the first is written last).
-    void Pack(const uint8_t* colours, int width, uint8_t* first, uint8_t* second) const {
+    // Packs colours[0..width-1] into the rows of the bitmaps, rows[n] bitmap n's; rows[0] may be
+    // `colours` itself (byte b written once colours[8b..8b+7] were read), and a bitmap not wanted
+    // gives rows[0] (the first is written last).
+    void Pack(const uint8_t* colours, int width, uint8_t* const rows[GrobMaxBitmaps]) const {
+        uint8_t* const first = rows[0];
+        uint8_t* const second = rows[1];
+        uint8_t* const third = rows[2];
         int x = 0;
         std::size_t b = 0;
 #if defined(__SSE2__)
         // Sixteen colours at a time: a pixel is set where its colour is one of the set's, the
         // leftmost in the lowest bit as the byte mask has it.
         const __m128i nibble = _mm_set1_epi8(0x0F);
-        const bool both = second != first;
-        const __m128i* const firstMembers = members[0];
-        const __m128i* const secondMembers = members[1];
+        const bool wantSecond = second != first;
+        const bool wantThird = third != first;
         const int firstCount = memberCount[0];
-        const int secondCount = both ? memberCount[1] : 0;
+        const int secondCount = wantSecond ? memberCount[1] : 0;
+        const int thirdCount = wantThird ? memberCount[2] : 0;
         // Two colours at a time (a set's last colour is repeated past it).
         const auto bitsOf = [](__m128i c, const __m128i* set, int count) {
             __m128i in = _mm_or_si128(_mm_cmpeq_epi8(c, set[0]), _mm_cmpeq_epi8(c, set[1]));
             for (int n = 2; n < count; n += 2)
                 in = _mm_or_si128(
                     in, _mm_or_si128(_mm_cmpeq_epi8(c, set[n]), _mm_cmpeq_epi8(c, set[n + 1])));
-            return static_cast<unsigned>(_mm_movemask_epi8(in));
+            return static_cast<uint16_t>(_mm_movemask_epi8(in));
         };
         for (; x + 16 <= width; x += 16, b += 2) {
             const __m128i c = _mm_and_si128(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x)), nibble);
-            const unsigned bits[2] = {bitsOf(c, firstMembers, firstCount),
-                                      bitsOf(c, secondMembers, secondCount)};
-            // Two bytes, the low one first (as on every machine with SSE2).
-            const uint16_t firstBytes = static_cast<uint16_t>(bits[0]);
-            const uint16_t secondBytes = static_cast<uint16_t>(bits[1]);
-            if (both) std::memcpy(second + b, &secondBytes, 2);
+            // Two bytes of each, the low one first (as on every machine with SSE2).
+            const uint16_t firstBytes = bitsOf(c, members[0], firstCount);
+            if (wantThird) {
+                const uint16_t thirdBytes = bitsOf(c, members[2], thirdCount);
+                std::memcpy(third + b, &thirdBytes, 2);
+            }
+            if (wantSecond) {
+                const uint16_t secondBytes = bitsOf(c, members[1], secondCount);
+                std::memcpy(second + b, &secondBytes, 2);
+            }
             std::memcpy(first + b, &firstBytes, 2);
         }
 #endif
         for (; x + 8 <= width; x += 8, ++b) {
             const uint8_t* c = colours + x;
-            const unsigned bits = pairs[0][c[0] & 15][c[1] & 15] | pairs[1][c[2] & 15][c[3] & 15] |
+            const uint32_t bits = pairs[0][c[0] & 15][c[1] & 15] | pairs[1][c[2] & 15][c[3] & 15] |
                                   pairs[2][c[4] & 15][c[5] & 15] | pairs[3][c[6] & 15][c[7] & 15];
+            third[b] = static_cast<uint8_t>(bits >> 16);
             second[b] = static_cast<uint8_t>(bits >> 8);
             first[b] = static_cast<uint8_t>(bits);
         }
         if (x < width) {
-            unsigned last[2] = {0, 0};
+            unsigned last[GrobMaxBitmaps] = {0, 0, 0};
             for (int k = 0; x + k < width; ++k)
-                for (int bitmap = 0; bitmap < 2; ++bitmap)
+                for (int bitmap = 0; bitmap < GrobMaxBitmaps; ++bitmap)
                     last[bitmap] |= ((sets[bitmap] >> (colours[x + k] & 15)) & 1u) << k;
+            third[b] = static_cast<uint8_t>(last[2]);
             second[b] = static_cast<uint8_t>(last[1]);
             first[b] = static_cast<uint8_t>(last[0]);
         }
     }
 };
 
-GrobRowWriter::GrobRowWriter(int width, int height, bool grey, bool binary, bool invert,
+GrobRowWriter::GrobRowWriter(int width, int height, int bitmaps, bool binary, bool invert,
                              GrobTextSink sink, Sending sending, const Calculator& calculator)
     : width_(width),
       height_(height),
-      grey_(grey),
+      bitmaps_(bitmaps),
       binary_(binary),
       invert_(invert),
       sending_(sending),
       rowBytes_(GrobRowBytes(width)),
       sink_(std::move(sink)) {
-    packers_ = std::make_unique<Packers>(ColoursOfBitmaps(grey));
-    const int rows = (grey ? 2 : 1) * height;
+    packers_ = std::make_unique<Packers>(ColoursOfBitmaps(bitmaps));
+    const int rows = bitmaps * height;
     std::string head;
     if (binary) {
         const std::vector<uint8_t> bytes = BinaryGrobHead(width, rows, calculator);
@@ -145,7 +153,7 @@ GrobRowWriter::GrobRowWriter(int width, int height, bool grey, bool binary, bool
     piece_ = std::make_unique_for_overwrite<char[]>(pieceRoom_);
     std::memcpy(piece_.get(), head.data(), head.size());
     pieceSize_ = head.size();
-    keptRows_ = sending == Sending::AtFinish ? rows : grey ? height : 0;
+    keptRows_ = sending == Sending::AtFinish ? rows : (bitmaps - 1) * height;
     if (keptRows_ > 0)
         kept_ = std::make_unique_for_overwrite<uint8_t[]>(rowBytes_ *
                                                           static_cast<std::size_t>(keptRows_));
@@ -155,7 +163,7 @@ GrobRowWriter::GrobRowWriter(int width, int height, bool grey, bool binary, bool
 GrobRowWriter::~GrobRowWriter() = default;
 
 uint8_t* GrobRowWriter::KeptRow(int bitmap, int y) const {
-    const int row = sending_ == Sending::AtFinish ? bitmap * height_ + y : y;
+    const int row = (sending_ == Sending::AtFinish ? bitmap : bitmap - 1) * height_ + y;
     return kept_.get() + static_cast<std::size_t>(row) * rowBytes_;
 }
 
@@ -178,12 +186,13 @@ void GrobRowWriter::Flush() {
 
 void GrobRowWriter::AddRow(uint8_t* colours) {
     if (rowsAdded_ >= height_) return;
-    // The first bitmap's row sent as rows come is packed over the row's own colours; monochrome's
-    // second bitmap is empty, and its bits go over the first's.
+    // The first bitmap's row sent as rows come is packed over the row's own colours; the bitmaps
+    // an object lacks are empty, and their bits go over the first's.
     uint8_t* first = sending_ == Sending::AtFinish ? KeptRow(0, rowsAdded_) : colours;
-    uint8_t* second = grey_ ? KeptRow(1, rowsAdded_) : first;
-    packers_->Pack(colours, width_, first, second);
-    if (grey_) Finished(second);
+    uint8_t* const rows[GrobMaxBitmaps] = {first, bitmaps_ > 1 ? KeptRow(1, rowsAdded_) : first,
+                                           bitmaps_ > 2 ? KeptRow(2, rowsAdded_) : first};
+    packers_->Pack(colours, width_, rows);
+    for (int bitmap = 1; bitmap < bitmaps_; ++bitmap) Finished(rows[bitmap]);
     Finished(first);
     if (sending_ == Sending::AsRowsCome) PutRow(first);
     ++rowsAdded_;
@@ -193,7 +202,7 @@ void GrobRowWriter::AddPlaneRow(const uint8_t* lines, int planes, std::size_t li
                                 std::size_t firstByte) {
     if (rowsAdded_ >= height_) return;
     uint8_t* first = sending_ == Sending::AtFinish ? KeptRow(0, rowsAdded_) : row_.data();
-    uint8_t* second = grey_ ? KeptRow(1, rowsAdded_) : nullptr;
+    uint8_t* second = bitmaps_ > 1 ? KeptRow(1, rowsAdded_) : nullptr;
     const uint8_t* line[4] = {};
     for (int plane = 0; plane < planes; ++plane)
         line[plane] = lines + static_cast<std::size_t>(plane) * lineBytes + firstByte;

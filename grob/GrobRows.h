@@ -1,7 +1,7 @@
-// GrobRows.h — an object written in either form as its picture's rows come, one pass: monochrome
-// rows and the first bitmap of four greys go out at once, the second bitmap's packed rows are
-// kept until the end (an eighth of a byte a pixel); or every row kept and the whole object sent at
-// the end, for an output that must take nothing of a picture found bad on the way.
+// GrobRows.h — an object written in either form as its picture's rows come, one pass: the first
+// bitmap's rows go out at once, the packed rows of the bitmaps below it are kept until the end (an
+// eighth of a byte a pixel each); or every row kept and the whole object sent at the end, for an
+// output that must take nothing of a picture found bad on the way.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +19,11 @@ public:
         AtFinish,    // nothing before Finish: every row is kept packed until then
     };
 
-    // The object of a width x height picture of colour indices (as GrobOfColours makes it, then
-    // InvertGrob when `invert`), written to `sink` in the ASCII form, or the binary one when
-    // `binary`, in pieces of about 32 KiB (the binary form's rows kept until Finish in one), with
-    // `calculator`'s header.
-    GrobRowWriter(int width, int height, bool grey, bool binary, bool invert, GrobTextSink sink,
+    // The object of a width x height picture of colour indices with `bitmaps` bitmaps (as
+    // GrobOfColours makes it, then InvertGrob when `invert`), written to `sink` in the ASCII form,
+    // or the binary one when `binary`, in pieces of about 32 KiB (the binary form's rows kept until
+    // Finish in one), with `calculator`'s header.
+    GrobRowWriter(int width, int height, int bitmaps, bool binary, bool invert, GrobTextSink sink,
                   Sending sending = Sending::AsRowsCome, const Calculator& calculator = Hp48);
     ~GrobRowWriter();
 
@@ -33,7 +33,8 @@ public:
     // Takes the next row as the plane lines of a picture of 1 bit a pixel: `planes` (1 to 4)
     // lines `lineBytes` apart, the leftmost pixel in the top bit, whose bits give plane n's bit of
     // each pixel's colour index (a plane past `planes` is 0); the row's pixels begin at byte
-    // `firstByte` of each line and all lie inside it.
+    // `firstByte` of each line and all lie inside it. Colour numbers give one or two bitmaps: not
+    // for an object of three.
     void AddPlaneRow(const uint8_t* lines, int planes, std::size_t lineBytes,
                      std::size_t firstByte);
 
@@ -53,7 +54,7 @@ private:
 
     int width_;
     int height_;
-    bool grey_;
+    int bitmaps_;
     bool binary_;
     bool invert_;
     Sending sending_;
@@ -64,7 +65,7 @@ private:
     std::unique_ptr<char[]> piece_;
     std::size_t pieceSize_ = 0;
     std::size_t pieceRoom_ = 0;
-    // The packed rows kept until Finish, in the object's order: four greys' second bitmap, or
+    // The packed rows kept until Finish, in the object's order: the bitmaps below the first, or
     // every row when sent at Finish (not cleared first: each is written before it is read).
     std::unique_ptr<uint8_t[]> kept_;
     int keptRows_ = 0;

@@ -160,9 +160,9 @@ void WriteGrobText(const Grob& grob, const GrobTextSink& sink, const Calculator&
         GrobRowBytes(grob.width), grob.height, [&grob](int y) { return grob.Row(y); }, sink);
 }
 
-void WriteGrobText(int width, int height, bool grey, const GrobColourRows& rows,
+void WriteGrobText(int width, int height, int bitmapCount, const GrobColourRows& rows,
                    const GrobTextSink& sink, const Calculator& calculator) {
-    const BitmapColours bitmaps = ColoursOfBitmaps(grey);
+    const BitmapColours bitmaps = ColoursOfBitmaps(bitmapCount);
     WriteTextStart(width, bitmaps.count * height, sink, calculator);
     // The row's colours, packed in place into the row of the object.
     std::vector<uint8_t> colours(static_cast<std::size_t>(width), GrobClearColour);

@@ -3,7 +3,7 @@
 // read.
 //
 // The text written: the calculator's header line (Calculator::asciiHeader), CR LF, "GROB ", the
-// width, a blank, the height (2 x the picture's for four greys), a blank, then each row of the
+// width, a blank, the height (the picture's times its bitmaps), a blank, then each row of the
 // object top first as 2 * ceil(width / 8) digits 0-9 and A-F, the first digit the low nibble of the
 // row's first byte (see Grob: the leftmost of each four pixels is the lowest bit of its digit). No
 // line end follows.
@@ -30,10 +30,10 @@ using GrobTextSink = std::function<void(std::string_view piece)>;
 // their own, then the digits in pieces of whole rows, 32 KiB or one row at most.
 void WriteGrobText(const Grob& grob, const GrobTextSink& sink, const Calculator& calculator = Hp48);
 
-// Sends the text of GrobOfColours(width, height, grey, rows) in the same pieces, one bitmap after
-// the other, made row by row as it goes (the rows of four greys are read once a bitmap): it holds
-// one row and one piece, never the whole object.
-void WriteGrobText(int width, int height, bool grey, const GrobColourRows& rows,
+// Sends the text of GrobOfColours(width, height, bitmaps, rows) in the same pieces, one bitmap
+// after the other, made row by row as it goes (the rows are read once a bitmap): it holds one row
+// and one piece, never the whole object.
+void WriteGrobText(int width, int height, int bitmaps, const GrobColourRows& rows,
                    const GrobTextSink& sink, const Calculator& calculator = Hp48);
 
 // The text of a width x height object before its digits: the header line, "GROB " and the size

@@ -42,7 +42,7 @@ void WriteGrobFile() {
     CreateTextFile(file, GrobFileName);
     CheckIo();
     const PictureArea area = AreaOfSelection();
-    WriteGrobText(area.width, area.height, FourGreyMode, ScreenRows(area),
+    WriteGrobText(area.width, area.height, FourGreyMode ? 2 : 1, ScreenRows(area),
                   [&file](std::string_view piece) {
                       WriteFileText(file, piece);
                       CheckIo();

@@ -269,14 +269,15 @@ std::string ShellLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
-bool ConvertInMemory(const std::vector<std::string>& arguments, Grob& grob, bool& grey,
+bool ConvertInMemory(const std::vector<std::string>& arguments, Grob& grob, int& bitmaps,
                      std::string& error) {
     std::vector<std::string> words = {"pcx2grob"};
-    grey = false;
+    bitmaps = 1;
     const std::vector<Given> given = OptionsIn(arguments);
     std::vector<bool> dropped(arguments.size(), false);
     for (const Given& option : given) {
-        grey = grey || Named(option, "--grey");
+        if (Named(option, "--grey")) bitmaps = 2;
+        if (Named(option, "--greys")) bitmaps = GrobBitmapsOfGreys(std::stoi(option.value));
         if (Among(option, Outputs))
             for (std::size_t k = 0; k < option.count; ++k) dropped[option.first + k] = true;
     }
@@ -403,8 +404,8 @@ Grob QuickLikeness::Make(const PickRect& area, FitSize screen,
                 settings.invert ? 1 - value : value;
         }
     }
-    const int count = settings.greys == 8 ? 8 : settings.greys == 4 ? 4 : 2;
-    float levelLight[8];
+    const int count = GrobGreyCount(GrobBitmapsOfGreys(settings.greys));
+    float levelLight[GrobGreyCount(GrobMaxBitmaps)];
     for (int k = 0; k < count; ++k) levelLight[k] = static_cast<float>(k) / (count - 1);
     std::vector<uint8_t> levels;
     if (settings.method == PlainThreshold || settings.method.empty()) {
@@ -416,7 +417,7 @@ Grob QuickLikeness::Make(const PickRect& area, FitSize screen,
     }
     // Level k of 2^planes: its light is k / (levels - 1); a bitmap's pixel is set where the
     // level's bit of its weight is clear (bitmap 0 the heaviest).
-    const int planes = count == 8 ? 3 : count == 4 ? 2 : 1;
+    const int planes = GrobBitmapsOfGreys(count);
     Grob grob = Grob::Clear(size.width, size.height * planes);
     for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x) {

@@ -70,8 +70,9 @@ std::vector<std::string> ConverterArguments(const PickerCommand& command,
 std::string ShellLine(const std::vector<std::string>& arguments);
 
 // The object those arguments make, as pcx2grob makes it, held in memory (nothing written, nothing
-// sent, no message printed): false with the converter's message in `error`.
-bool ConvertInMemory(const std::vector<std::string>& arguments, Grob& grob, bool& grey,
+// sent, no message printed), and its bitmaps (1 to 3) as the arguments ask: false with the
+// converter's message in `error`.
+bool ConvertInMemory(const std::vector<std::string>& arguments, Grob& grob, int& bitmaps,
                      std::string& error);
 
 // A quick likeness of the object while the frame moves: the area of a picture decoded at any

@@ -319,7 +319,7 @@ private:
 
     void Likeness() {
         grob_ = quick_.Make(s_.state.area, s_.screen, s_.settings);
-        planes_ = s_.settings.greys == 8 ? 3 : s_.settings.greys == 4 ? 2 : 1;
+        planes_ = GrobBitmapsOfGreys(s_.settings.greys);
         exact_ = false;
         failure_.clear();
         dirty_ = true;
@@ -330,11 +330,11 @@ private:
         const std::vector<std::string> arguments =
             ConverterArguments(s_.command, s_.settings, s_.state.area, s_.screen);
         Grob grob;
-        bool grey = false;
+        int bitmaps = 1;
         std::string error;
-        if (ConvertInMemory(arguments, grob, grey, error)) {
+        if (ConvertInMemory(arguments, grob, bitmaps, error)) {
             grob_ = std::move(grob);
-            planes_ = s_.settings.greys == 8 ? 3 : grey ? 2 : 1;
+            planes_ = bitmaps;
             exact_ = true;
             failure_.clear();
         } else {
@@ -417,10 +417,8 @@ private:
         std::vector<uint8_t> rgb;
         int width = 0, height = 0;
         std::string error;
-        const bool grey = planes_ == 2;
         screenHeight_ = 0;
-        if (planes_ <= 2 &&
-            RenderGrobPreview(grob_, grey, layout_.screenScale, rgb, width, height, error)) {
+        if (RenderGrobPreview(grob_, planes_, layout_.screenScale, rgb, width, height, error)) {
             screenHeight_ = height / layout_.screenScale;
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {

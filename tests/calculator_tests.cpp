@@ -44,7 +44,7 @@ TEST(CalculatorHp48, ObjectsPreviewAndHelpSpellItsFacts) {
     dot.SetPixel(1, 0, true);
     PreviewImage image;
     std::string error;
-    ASSERT_TRUE(RenderObjectPreview(dot, false, 1, image, error)) << error;
+    ASSERT_TRUE(RenderObjectPreview(dot, 1, 1, image, error)) << error;
     EXPECT_EQ(std::vector<uint8_t>(image.rgb.begin(), image.rgb.end()),
               (std::vector<uint8_t>{190, 202, 172, 28, 34, 28}));
 

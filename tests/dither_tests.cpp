@@ -26,7 +26,7 @@ TEST(Dither, FloydSteinbergWalksTheSecondRowBackwards) {
     // shown as 255, error -111); row 1 starts at its right end with 100 + (100 - 555) / 16 = 72,
     // black, whose 7/16 takes the left pixel to 142: white. Left to right would give two blacks.
     const std::vector<uint8_t> levels =
-        DiffuseError(Flat(2, 2, 100), DitherMethod::FloydSteinberg, false);
+        DiffuseError(Flat(2, 2, 100), DitherMethod::FloydSteinberg, 1);
     EXPECT_EQ(levels, (std::vector<uint8_t>{0, 3, 3, 0}));
 }
 
@@ -54,7 +54,7 @@ TEST(Dither, KeepsTheMeanOfFlatGreys) {
             std::string(c.kind == DitherMethod::Atkinson ? "Atkinson" : "Floyd-Steinberg") +
             (c.grey ? " grey " : " mono ") + std::to_string(c.brightness));
         const std::vector<uint8_t> levels =
-            DiffuseError(Flat(64, 64, c.brightness), c.kind, c.grey);
+            DiffuseError(Flat(64, 64, c.brightness), c.kind, c.grey ? 2 : 1);
         EXPECT_NEAR(ShownMean(levels), c.brightness, c.tolerance);
         for (const uint8_t level : levels) {
             ASSERT_LE(level, 3);
@@ -75,12 +75,12 @@ TEST(Dither, LeavesExactLevelsAndEdgesAlone) {
         for (int x = 0; x < bars.width; ++x)
             bars.value.push_back(static_cast<uint8_t>(85 * (x / 2)));
     for (const DitherMethod kind : {DitherMethod::FloydSteinberg, DitherMethod::Atkinson}) {
-        const std::vector<uint8_t> levels = DiffuseError(bars, kind, true);
+        const std::vector<uint8_t> levels = DiffuseError(bars, kind, 2);
         for (int y = 0; y < bars.height; ++y)
             for (int x = 0; x < bars.width; ++x)
                 ASSERT_EQ(levels[static_cast<std::size_t>(y) * 8 + x], x / 2) << x << "," << y;
         // Monochrome: black and white halves stay as they are.
-        const std::vector<uint8_t> mono = DiffuseError(bars, kind, false);
+        const std::vector<uint8_t> mono = DiffuseError(bars, kind, 1);
         for (int y = 0; y < bars.height; ++y)
             for (int x : {0, 1, 6, 7})
                 ASSERT_EQ(mono[static_cast<std::size_t>(y) * 8 + x], x < 2 ? 0 : 3);
@@ -90,23 +90,23 @@ TEST(Dither, LeavesExactLevelsAndEdgesAlone) {
 TEST(Dither, TheThresholdShiftsTheShade) {
     // A threshold of 192 makes mid grey 128 show as 64 would at the neutral 128.
     for (const DitherMethod kind : {DitherMethod::FloydSteinberg, DitherMethod::Atkinson}) {
-        const double shifted = ShownMean(DiffuseError(Flat(64, 64, 128), kind, false, 192));
-        const double plain = ShownMean(DiffuseError(Flat(64, 64, 64), kind, false));
+        const double shifted = ShownMean(DiffuseError(Flat(64, 64, 128), kind, 1, 192));
+        const double plain = ShownMean(DiffuseError(Flat(64, 64, 64), kind, 1));
         EXPECT_NEAR(shifted, plain, 1);
         EXPECT_LT(shifted, 80);
     }
     // Every pixel black or every pixel white at the extremes of the threshold.
     const std::vector<uint8_t> none =
-        DiffuseError(Flat(8, 8, 254), DitherMethod::FloydSteinberg, false, 0);
+        DiffuseError(Flat(8, 8, 254), DitherMethod::FloydSteinberg, 1, 0);
     EXPECT_EQ(none, std::vector<uint8_t>(64, 3));
 }
 
 TEST(Dither, HandlesOneColumnAndOneRow) {
     for (const DitherMethod kind : {DitherMethod::FloydSteinberg, DitherMethod::Atkinson}) {
-        EXPECT_EQ(DiffuseError(Flat(1, 1, 100), kind, false), std::vector<uint8_t>{0});
-        EXPECT_EQ(DiffuseError(Flat(1, 40, 128), kind, false).size(), 40u);
-        EXPECT_EQ(DiffuseError(Flat(40, 1, 128), kind, true).size(), 40u);
-        EXPECT_TRUE(DiffuseError(Flat(0, 0, 0), kind, true).empty());
+        EXPECT_EQ(DiffuseError(Flat(1, 1, 100), kind, 1), std::vector<uint8_t>{0});
+        EXPECT_EQ(DiffuseError(Flat(1, 40, 128), kind, 1).size(), 40u);
+        EXPECT_EQ(DiffuseError(Flat(40, 1, 128), kind, 2).size(), 40u);
+        EXPECT_TRUE(DiffuseError(Flat(0, 0, 0), kind, 2).empty());
     }
 }
 

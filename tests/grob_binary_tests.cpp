@@ -69,10 +69,10 @@ TEST(GrobBinary, CarriesTheWritersPixelsAndDigits) {
             std::copy_n(colours.begin() + static_cast<std::ptrdiff_t>(row) * size.width, size.width,
                         out);
         };
-        const Grob grob = GrobOfColours(size.width, size.height, size.grey, rows);
+        const Grob grob = GrobOfColours(size.width, size.height, size.grey ? 2 : 1, rows);
         // The text as the window program streams it, row by row from the colours.
         std::string text;
-        WriteGrobText(size.width, size.height, size.grey, rows,
+        WriteGrobText(size.width, size.height, size.grey ? 2 : 1, rows,
                       [&text](std::string_view piece) { text += piece; });
         EXPECT_EQ(text, GrobText(grob));
 

@@ -1,6 +1,6 @@
 // grob_rows_tests.cpp — the one-pass object writer: the same bytes as the object written whole,
-// in both forms, monochrome and four greys, inverted or not, sent as rows come or at the end, in
-// pieces of any size, and whether any pixel is set; the bitmaps' rules over plane lines.
+// in both forms, monochrome, four and eight greys, inverted or not, sent as rows come or at the
+// end, in pieces of any size, and whether any pixel is set; the bitmaps' rules over plane lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,9 +22,9 @@ const char* NameOf(Sending sending) {
 }
 
 // The object's bytes in either form, written whole.
-std::string WholeObject(int width, int height, bool grey, bool binary, bool invert,
+std::string WholeObject(int width, int height, int bitmaps, bool binary, bool invert,
                         const GrobColourRows& rows) {
-    Grob whole = GrobOfColours(width, height, grey, rows);
+    Grob whole = GrobOfColours(width, height, bitmaps, rows);
     if (invert) InvertGrob(whole);
     if (!binary) return GrobText(whole);
     const std::vector<uint8_t> bytes = EncodeBinaryGrob(whole);
@@ -41,14 +41,14 @@ TEST(GrobRowWriter, WritesTheBytesOfTheWholeObjectInEitherForm) {
     const Case sizes[] = {{1, 1},  {7, 3},  {8, 2},    {9, 5},    {16, 2},
                           {17, 4}, {31, 3}, {131, 64}, {640, 120}};
     for (const Case& size : sizes)
-        for (const bool grey : {false, true})
+        for (const int bitmaps : {1, 2, 3})
             for (const bool binary : {false, true})
                 for (const bool invert : {false, true})
                     for (const Sending sending : {Sending::AsRowsCome, Sending::AtFinish}) {
                         SCOPED_TRACE(std::to_string(size.width) + "x" +
-                                     std::to_string(size.height) + (grey ? " grey" : "") +
-                                     (binary ? " binary" : "") + (invert ? " inverted" : "") +
-                                     NameOf(sending));
+                                     std::to_string(size.height) + ", " + std::to_string(bitmaps) +
+                                     " bitmaps" + (binary ? " binary" : "") +
+                                     (invert ? " inverted" : "") + NameOf(sending));
                         // Every colour index, in an order that is not the columns'.
                         auto colourAt = [](int x, int y) {
                             return static_cast<uint8_t>((x * 7 + y * 3 + x / 5) % 16);
@@ -57,11 +57,11 @@ TEST(GrobRowWriter, WritesTheBytesOfTheWholeObjectInEitherForm) {
                             for (int x = 0; x < size.width; ++x) colours[x] = colourAt(x, row);
                         };
                         const std::string expected =
-                            WholeObject(size.width, size.height, grey, binary, invert, rows);
+                            WholeObject(size.width, size.height, bitmaps, binary, invert, rows);
                         std::string written;
                         std::size_t pieces = 0;
                         GrobRowWriter writer(
-                            size.width, size.height, grey, binary, invert,
+                            size.width, size.height, bitmaps, binary, invert,
                             [&](std::string_view piece) {
                                 written += piece;
                                 ++pieces;
@@ -78,7 +78,7 @@ TEST(GrobRowWriter, WritesTheBytesOfTheWholeObjectInEitherForm) {
                         writer.Finish();
                         EXPECT_EQ(written, expected);
                         EXPECT_GE(pieces, 1u);
-                        Grob whole = GrobOfColours(size.width, size.height, grey, rows);
+                        Grob whole = GrobOfColours(size.width, size.height, bitmaps, rows);
                         if (invert) InvertGrob(whole);
                         EXPECT_EQ(writer.Blank(), std::all_of(whole.bits.begin(), whole.bits.end(),
                                                               [](uint8_t b) { return b == 0; }));
@@ -86,23 +86,23 @@ TEST(GrobRowWriter, WritesTheBytesOfTheWholeObjectInEitherForm) {
 }
 
 TEST(GrobRowWriter, RowsNotAddedAreOfTheClearColour) {
-    for (const bool grey : {false, true})
+    for (const int bitmaps : {1, 2, 3})
         for (const bool invert : {false, true})
             for (const Sending sending : {Sending::AsRowsCome, Sending::AtFinish}) {
-                SCOPED_TRACE(std::string(grey ? "grey" : "mono") + (invert ? " inverted" : "") +
+                SCOPED_TRACE(std::to_string(bitmaps) + " bitmaps" + (invert ? " inverted" : "") +
                              NameOf(sending));
                 const GrobColourRows rows = [](int y, uint8_t* colours) {
                     std::fill(colours, colours + 11, y == 0 ? 0 : GrobClearColour);
                 };
                 std::string written;
                 GrobRowWriter writer(
-                    11, 3, grey, false, invert, [&](std::string_view piece) { written += piece; },
-                    sending);
+                    11, 3, bitmaps, false, invert,
+                    [&](std::string_view piece) { written += piece; }, sending);
                 std::vector<uint8_t> colours(11);
                 rows(0, colours.data());
                 writer.AddRow(colours.data());
                 writer.Finish();
-                EXPECT_EQ(written, WholeObject(11, 3, grey, false, invert, rows));
+                EXPECT_EQ(written, WholeObject(11, 3, bitmaps, false, invert, rows));
             }
 }
 
@@ -137,10 +137,11 @@ TEST(GrobRowWriter, PlaneLinesMakeTheObjectOfTheirColours) {
                     const std::size_t lineBytes = firstByte + (width + 7) / 8 + 2;
                     std::string byColours;
                     std::string byPlanes;
-                    GrobRowWriter colourWriter(width, height, grey, form.binary, form.invert,
+                    GrobRowWriter colourWriter(width, height, grey ? 2 : 1, form.binary,
+                                               form.invert,
                                                [&](std::string_view piece) { byColours += piece; });
                     GrobRowWriter planeWriter(
-                        width, height, grey, form.binary, form.invert,
+                        width, height, grey ? 2 : 1, form.binary, form.invert,
                         [&](std::string_view piece) { byPlanes += piece; }, form.sending);
                     for (int y = 0; y < height; ++y) {
                         // Every byte of the lines drawn, also those outside the row's pixels.
@@ -180,7 +181,7 @@ TEST(GrobRowWriter, SaysWhenNoPixelIsSetInAnyBitmap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.colour) + (c.grey ? " grey" : "") +
                      (c.invert ? " inverted" : ""));
-        GrobRowWriter writer(10, 2, c.grey, false, c.invert, [](std::string_view) {});
+        GrobRowWriter writer(10, 2, c.grey ? 2 : 1, false, c.invert, [](std::string_view) {});
         for (int y = 0; y < 2; ++y) {
             std::vector<uint8_t> colours(10, c.colour);
             writer.AddRow(colours.data());

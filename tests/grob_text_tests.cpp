@@ -22,7 +22,7 @@ GrobColourRows RowsOf(const std::vector<std::string>& picture) {
 
 Grob ObjectOf(const std::vector<std::string>& picture, bool grey) {
     return GrobOfColours(static_cast<int>(picture[0].size()), static_cast<int>(picture.size()),
-                         grey, RowsOf(picture));
+                         grey ? 2 : 1, RowsOf(picture));
 }
 
 TEST(GrobObject, KeepsTheCalculatorsByteOrderAndColourRule) {
@@ -99,7 +99,7 @@ TEST(GrobText, StreamsInPiecesOfWholeRows) {
         const GrobColourRows black = [](int, uint8_t* colours) {
             std::fill(colours, colours + width, 0);
         };
-        WriteGrobText(width, height, grey, black,
+        WriteGrobText(width, height, grey ? 2 : 1, black,
                       [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
         const std::string rows = grey ? "960" : "480";
         ASSERT_GT(pieces.size(), 7u);
@@ -119,7 +119,7 @@ TEST(GrobText, StreamsInPiecesOfWholeRows) {
         if (grey) expected.insert(expected.end(), bitmap.begin(), bitmap.end());
         EXPECT_EQ(sizes, expected);
         EXPECT_EQ(Start + "640 " + rows + " " + digits,
-                  GrobText(GrobOfColours(width, height, grey, black)));
+                  GrobText(GrobOfColours(width, height, grey ? 2 : 1, black)));
     }
 }
 

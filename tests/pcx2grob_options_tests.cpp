@@ -114,6 +114,7 @@ TEST(Pcx2GrobOptions, ArgumentListsGiveTheOptionsTheyAsk) {
         {{"--grey", "--area", "1,2,3,4", "--partial", "A.PCX"},
          [](Options& o) {
              o.grey = true;
+             o.bitmaps = 2;
              o.area = PictureArea{1, 2, 3, 4};
              o.partial = true;
          }},

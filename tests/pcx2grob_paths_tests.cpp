@@ -29,7 +29,7 @@ std::string ScreenPathGrob(const std::string& picture, const PictureArea& area, 
     if (brightness != nullptr) {
         constexpr uint8_t IndexOfLevel[4] = {0, 1, 2, 15};
         ToneSettings settings = *brightness;
-        settings.grey = grey;
+        settings.bitmaps = grey ? 2 : 1;
         std::vector<uint8_t> row(ScreenWidth);
         for (int j = 0; j < area.height && area.top + j < ScreenHeight; ++j) {
             const int count = std::min(area.width, ScreenWidth - area.left);

@@ -200,7 +200,7 @@ TEST(Pcx2GrobPreview, MalformedGrobTextIsRefusedSayingWhatIsWrong) {
         {header + "GROB x 1 FF", false, "bad width \"x\""},
         {header + "GROB 0 1 ", false, "bad width \"0\""},
         {header + "GROB 16385 1 00", false, "bad width \"16385\""},
-        {header + "GROB 8 32769 00", false, "bad height \"32769\""},
+        {header + "GROB 8 49153 00", false, "bad height \"49153\""},
         {header + "GROB 8", false, "no height"},
         {header + "GROB 8 -1 FF", false, "bad height \"-1\""},
         {header + "GROB 8 2 FF0", false, "too few hex digits: 3, where a 8 x 2 GROB has 4"},
@@ -221,7 +221,7 @@ TEST(Pcx2GrobPreview, MalformedGrobTextIsRefusedSayingWhatIsWrong) {
         int width = 0;
         int height = 0;
         const bool read = ParseGrobText(c.text, object, error) &&
-                          RenderGrobPreview(object, c.grey, 3, rgb, width, height, error);
+                          RenderGrobPreview(object, c.grey ? 2 : 1, 3, rgb, width, height, error);
         EXPECT_FALSE(read);
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
         if (!StartsAsGrobText(c.text)) continue;
@@ -275,10 +275,10 @@ TEST(Pcx2GrobPreview, TooLargeAPreviewIsRefusedBeforeItIsMade) {
     int width = 0;
     int height = 0;
     std::string error;
-    EXPECT_FALSE(RenderGrobPreview(grob, false, 2, rgb, width, height, error));
+    EXPECT_FALSE(RenderGrobPreview(grob, 1, 2, rgb, width, height, error));
     EXPECT_NE(error.find("smaller --scale"), std::string::npos) << error;
     EXPECT_TRUE(rgb.empty());
-    EXPECT_TRUE(RenderGrobPreview(grob, true, 1, rgb, width, height, error)) << error;
+    EXPECT_TRUE(RenderGrobPreview(grob, 2, 1, rgb, width, height, error)) << error;
     EXPECT_EQ(height, 2048);
 }
 

@@ -23,40 +23,47 @@ namespace {
 // Each level of the table, as every step that spells the rule sees it: the object's writer sets
 // the level's bits for its colour, the preview shows the shade of those bits, a pixel of the
 // level's grey gets that level from the threshold and from error diffusion, and a picture of the
-// level's colour number shows that grey to the photo path. Monochrome takes black and white.
+// level's colour number shows that grey to the photo path (colour numbers give four greys at
+// most). Monochrome takes black and white of the four greys' table.
 TEST(ToneLevels, EveryStepReadsTheOneTable) {
-    for (const bool grey : {false, true})
-        for (int level = 0; level < GrobLevelCount; ++level) {
-            if (!grey && level != 0 && level != GrobLevelCount - 1) continue;
-            SCOPED_TRACE(testing::Message() << "grey " << grey << " level " << level);
-            const GrobLevel& entry = GrobLevels[level];
+    std::vector<uint8_t> eightShades;  // the preview's shade of each eight-grey level, red only
+    for (const int bitmaps : {1, 2, 3})
+        for (int level = 0; level <= GrobWhiteLevel(bitmaps); ++level) {
+            if (bitmaps == 1 && level != 0 && level != GrobWhiteLevel(1)) continue;
+            SCOPED_TRACE(testing::Message() << "bitmaps " << bitmaps << " level " << level);
+            const GrobLevel& entry = GrobLevelsOf(bitmaps)[static_cast<std::size_t>(level)];
+            const uint8_t levelColour = GrobLevelColour(bitmaps, level);
             const Grob object = GrobOfColours(
-                1, 1, grey, [&](int, uint8_t* colours) { colours[0] = ColourOfLevel[level]; });
-            ASSERT_EQ(object.height, grey ? 2 : 1);
-            EXPECT_EQ(object.Pixel(0, 0), entry.first);
-            if (grey) {
-                EXPECT_EQ(object.Pixel(0, 1), entry.second);
-            }
+                1, 1, bitmaps, [&](int, uint8_t* colours) { colours[0] = levelColour; });
+            ASSERT_EQ(object.height, bitmaps);
+            for (int bitmap = 0; bitmap < bitmaps; ++bitmap)
+                EXPECT_EQ(object.Pixel(0, bitmap),
+                          bitmaps == 1 ? entry.bits == 0b11 : ((entry.bits >> bitmap) & 1) != 0);
 
             std::vector<uint8_t> rgb;
             int width = 0;
             int height = 0;
             std::string error;
-            ASSERT_TRUE(RenderGrobPreview(object, grey, 1, rgb, width, height, error)) << error;
-            const uint8_t* shade = Hp48.shades[3 - level];
-            EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.end()),
-                      std::vector<uint8_t>(shade, shade + 3));
+            ASSERT_TRUE(RenderGrobPreview(object, bitmaps, 1, rgb, width, height, error)) << error;
+            if (bitmaps < 3) {
+                const uint8_t* shade = Hp48.shades[3 - level];
+                EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.end()),
+                          std::vector<uint8_t>(shade, shade + 3));
+            } else {
+                eightShades.push_back(rgb[0]);
+            }
 
             ToneSettings settings;
-            settings.grey = grey;
-            const uint8_t levelGrey = GrobLevelGrey(level);
+            settings.bitmaps = bitmaps;
+            const uint8_t levelGrey = GrobLevelShownGrey(bitmaps, level);
             EXPECT_EQ(ToneLevel(settings, levelGrey, 0, 0), level);
             for (const DitherMethod method :
                  {DitherMethod::FloydSteinberg, DitherMethod::Atkinson}) {
                 const std::vector<uint8_t> levels = DiffuseError(
-                    GreyImage{4, 4, std::vector<uint8_t>(16, levelGrey)}, method, grey);
+                    GreyImage{4, 4, std::vector<uint8_t>(16, levelGrey)}, method, bitmaps);
                 EXPECT_EQ(levels, std::vector<uint8_t>(16, static_cast<uint8_t>(level)));
             }
+            if (bitmaps == 3) continue;
 
             Picture picture;
             picture.width = picture.fullWidth = 1;
@@ -71,12 +78,21 @@ TEST(ToneLevels, EveryStepReadsTheOneTable) {
             ToneRow(tone, 0, 0, 1, 0, &colour);
             EXPECT_EQ(colour, ColourOfLevel[level]);
         }
+    // The eight shades go from the screen's set shade to its clear one, each lighter.
+    ASSERT_EQ(eightShades.size(), 8u);
+    EXPECT_EQ(eightShades.front(), Hp48.shades[3][0]);
+    EXPECT_EQ(eightShades.back(), Hp48.shades[0][0]);
+    for (std::size_t n = 1; n < eightShades.size(); ++n)
+        EXPECT_GT(eightShades[n], eightShades[n - 1]) << n;
     // Colour numbers outside the table are clear in every bitmap: white, as the clear colour.
     for (const int colour : {3, 14, 15, 16, 255}) {
-        EXPECT_EQ(GrobColourGrey(colour, true), 255) << colour;
-        EXPECT_EQ(GrobColourGrey(colour, false), 255) << colour;
+        EXPECT_EQ(GrobColourGrey(colour, 2), 255) << colour;
+        EXPECT_EQ(GrobColourGrey(colour, 1), 255) << colour;
     }
+    for (const int colour : {7, 14, 15, 16, 255})
+        EXPECT_EQ(GrobColourGrey(colour, 3), 255) << colour;
     EXPECT_EQ(GrobClearColour, ColourOfLevel[GrobLevelCount - 1]);
+    EXPECT_EQ(GrobClearColour, GrobLevelColour(3, GrobWhiteLevel(3)));
 }
 
 // The brightness the hot loops work out without a division is the rounded Rec. 601 sum itself,
@@ -127,7 +143,7 @@ TEST(ToneBrightness, WholeRowsMatchThePixelByPixelTone) {
             for (const DitherMethod dither : {DitherMethod::None, DitherMethod::Bayer}) {
                 ToneSettings settings;
                 settings.rule = ToneRule::Brightness;
-                settings.grey = grey;
+                settings.bitmaps = grey ? 2 : 1;
                 settings.dither = dither;
                 settings.threshold = threshold;
                 const PictureTone tone = PrepareTone(settings, picture);

@@ -2,6 +2,7 @@
 // so that both kernels' weights are whole numbers and no error is lost to rounding on the way.
 #include "tone/Dither.h"
 
+#include <algorithm>
 #include <array>
 
 #include "grob/GrobLevels.h"
@@ -39,7 +40,7 @@ int Sixteenths(int amount) {
 
 template <std::size_t Count>
 std::vector<uint8_t> Diffuse(const GreyImage& image, const std::array<Weight, Count>& weights,
-                             bool grey, int threshold) {
+                             int bitmaps, int threshold) {
     const int width = image.width;
     const std::size_t span = static_cast<std::size_t>(width) + 2 * Margin;
     // Error of this row and the two below, in sixteenths, rotated as the rows go by.
@@ -54,10 +55,13 @@ std::vector<uint8_t> Diffuse(const GreyImage& image, const std::array<Weight, Co
             const int x = forward ? step : width - 1 - step;
             const std::size_t at = static_cast<std::size_t>(y) * width + x;
             const int wanted = image.value[at] + shift + Sixteenths(rows[0][x]);
-            // The nearest level: black or white, or of four greys the one whose grey is nearest.
+            // The nearest level: black or white, or of four or eight greys the one whose grey is
+            // nearest.
             int level = wanted < 128 ? 0 : 3;
-            if (grey) level = wanted <= 42 ? 0 : wanted >= 213 ? 3 : (wanted * 3 + 127) / 255;
-            const int shown = GrobLevelGrey(level);
+            if (bitmaps == 2)
+                level = wanted <= 42 ? 0 : wanted >= 213 ? 3 : (wanted * 3 + 127) / 255;
+            if (bitmaps == 3) level = std::clamp((std::max(wanted, 0) * 7 + 127) / 255, 0, 7);
+            const int shown = GrobLevelShownGrey(bitmaps, level);
             levels[at] = static_cast<uint8_t>(level);
             const int rest = wanted - shown;
             for (const Weight& weight : weights) {
@@ -74,8 +78,9 @@ std::vector<uint8_t> Diffuse(const GreyImage& image, const std::array<Weight, Co
 
 }  // namespace
 
-std::vector<uint8_t> DiffuseError(const GreyImage& image, DitherMethod method, bool grey,
+std::vector<uint8_t> DiffuseError(const GreyImage& image, DitherMethod method, int bitmaps,
                                   int threshold) {
-    if (method == DitherMethod::Atkinson) return Diffuse(image, AtkinsonWeights, grey, threshold);
-    return Diffuse(image, FloydSteinbergWeights, grey, threshold);
+    if (method == DitherMethod::Atkinson)
+        return Diffuse(image, AtkinsonWeights, bitmaps, threshold);
+    return Diffuse(image, FloydSteinbergWeights, bitmaps, threshold);
 }

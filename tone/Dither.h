@@ -1,5 +1,5 @@
 // Dither.h — the dither setting, and error-diffusion dithering of a grey picture in memory to the
-// GROB's two or four levels: Floyd-Steinberg and Atkinson, in serpentine order, for photos.
+// GROB's two, four or eight levels: Floyd-Steinberg and Atkinson, in serpentine order, for photos.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +30,10 @@ constexpr bool DiffusesError(DitherMethod method) {
 }
 
 // The level of every pixel under `method` (FloydSteinberg or Atkinson), rows top first: 0 black
-// .. 3 white, as GrobLevels numbers them (two levels, 0 and 3, unless `grey`). Each pixel takes the
+// .. GrobWhiteLevel(bitmaps) white, as GrobLevelsOf(bitmaps) numbers them (monochrome, one bitmap:
+// 0 and 3). Each pixel takes the
 // level nearest to its brightness plus the error passed on from pixels already done; rows go left
 // to right and right to left in turn. `threshold` (0..255, 128 neutral) shifts brightness as the
 // plain threshold does: a monochrome pixel is black when its brightness with the error is below it.
-std::vector<uint8_t> DiffuseError(const GreyImage& image, DitherMethod method, bool grey,
+std::vector<uint8_t> DiffuseError(const GreyImage& image, DitherMethod method, int bitmaps,
                                   int threshold = 128);

@@ -11,7 +11,7 @@ GreyImage AreaGreyImage(const PictureTone& tone, int left, int top, int width, i
     const bool byIndex = tone.settings.rule == ToneRule::Index;
     uint8_t shades[256];
     for (int n = 0; n < 256; ++n)
-        shades[n] = byIndex ? GrobColourGrey(n, tone.settings.grey)
+        shades[n] = byIndex ? GrobColourGrey(n, tone.settings.bitmaps)
                             : static_cast<uint8_t>(tone.brightness[n]);
     GreyImage image{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height)};
     for (int j = 0; j < height; ++j) {
@@ -38,7 +38,7 @@ GreyImage AreaGreyImage(const PictureTone& tone, int left, int top, int width, i
 
 std::vector<uint8_t> GreyLevels(const GreyImage& image, const ToneSettings& settings) {
     if (DiffusesError(settings.dither))
-        return DiffuseError(image, settings.dither, settings.grey, settings.threshold);
+        return DiffuseError(image, settings.dither, settings.bitmaps, settings.threshold);
     std::vector<uint8_t> levels(image.value.size());
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
@@ -70,13 +70,13 @@ std::vector<uint8_t> LightLevels(const LightImage& image, const ToneSettings& se
             }
         return levels;
     }
-    const int count = settings.grey ? 4 : 2;
-    float levelLight[4];
+    const int count = GrobGreyCount(settings.bitmaps);
+    float levelLight[GrobGreyCount(GrobMaxBitmaps)];
     for (int k = 0; k < count; ++k) levelLight[k] = LevelLight(k, count);
     levels = DiffuseLight(image, levelLight, count, settings.dither == DitherMethod::Atkinson);
     if (settings.dither == DitherMethod::Search) SearchHalftone(image, levelLight, count, levels);
     // Monochrome's two levels are GrobLevels' black and white.
-    if (!settings.grey)
+    if (settings.bitmaps == 1)
         for (uint8_t& level : levels) level = static_cast<uint8_t>(3 * level);
     return levels;
 }

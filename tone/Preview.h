@@ -1,5 +1,5 @@
-// Preview.h — draws a GROB as the calculator's screen shows it (monochrome or four greys), as rows
-// of RGB for a preview picture.
+// Preview.h — draws a GROB as the calculator's screen shows it (monochrome, four or eight greys),
+// as rows of RGB for a preview picture.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,11 @@ constexpr int DefaultPreviewScale = 3;        // screen pixels per side of a cal
 constexpr int MaxPreviewScale = 16;
 
 // The calculator screen's picture of the object as RGB rows in its shades (Calculator::shades),
-// scale x scale screen pixels for each calculator pixel. grey: the upper half of the object is the
-// first bitmap, the lower half the second, shown as one picture of half the height in four shades.
-// False with `error` for a four-grey object of odd height, a scale outside 1..MaxPreviewScale or a
-// picture over PreviewPixelLimit.
-bool RenderGrobPreview(const Grob& grob, bool grey, int scale, std::vector<uint8_t>& rgb,
+// scale x scale screen pixels for each calculator pixel. With `bitmaps` 2 or 3 the object's rows
+// are that many bitmaps stacked, the first on top, shown as one picture of that part of the height
+// in four or eight shades (GrobLevels.h: the bitmaps' weights). False with `error` for an object
+// whose height the bitmaps do not divide, a scale outside 1..MaxPreviewScale or a picture over
+// PreviewPixelLimit.
+bool RenderGrobPreview(const Grob& grob, int bitmaps, int scale, std::vector<uint8_t>& rgb,
                        int& width, int& height, std::string& error,
                        const Calculator& calculator = Hp48);

@@ -3,16 +3,16 @@
 
 #include "tone/Preview.h"
 
-bool RenderObjectPreview(const Grob& grob, bool grey, int scale, PreviewImage& image,
+bool RenderObjectPreview(const Grob& grob, int bitmaps, int scale, PreviewImage& image,
                          std::string& error) {
-    return RenderGrobPreview(grob, grey, scale, image.rgb, image.width, image.height, error);
+    return RenderGrobPreview(grob, bitmaps, scale, image.rgb, image.width, image.height, error);
 }
 
-bool RenderFilePreview(const std::string& name, std::string_view bytes, bool grey, int scale,
+bool RenderFilePreview(const std::string& name, std::string_view bytes, int bitmaps, int scale,
                        PreviewImage& image, std::string& error) {
     Grob grob;
     if (!ParseGrobFile(bytes, grob, error) ||
-        !RenderGrobPreview(grob, grey, scale, image.rgb, image.width, image.height, error)) {
+        !RenderGrobPreview(grob, bitmaps, scale, image.rgb, image.width, image.height, error)) {
         error = name + ": " + error;
         return false;
     }

@@ -17,10 +17,10 @@ struct PreviewImage {
 };
 
 // The preview of the object about to be written; false with `error`.
-bool RenderObjectPreview(const Grob& grob, bool grey, int scale, PreviewImage& image,
+bool RenderObjectPreview(const Grob& grob, int bitmaps, int scale, PreviewImage& image,
                          std::string& error);
 
 // The preview of the GROB file `name` whose bytes are given (ASCII or binary form); false with
 // `error` naming the file and what is wrong with it.
-bool RenderFilePreview(const std::string& name, std::string_view bytes, bool grey, int scale,
+bool RenderFilePreview(const std::string& name, std::string_view bytes, int bitmaps, int scale,
                        PreviewImage& image, std::string& error);

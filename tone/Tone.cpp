@@ -1,5 +1,6 @@
 // Tone.cpp — the choice of set pixels: colour numbers as they are, or the colour's luminance by a
-// threshold or a Bayer 4x4 dither to two or four levels, as colour indices for the GROB writer.
+// threshold or a Bayer 4x4 dither to two, four or eight levels, as colour indices for the GROB
+// writer.
 #include "tone/Tone.h"
 
 #include <algorithm>
@@ -106,22 +107,23 @@ void BrightnessOfPlanes(const uint8_t* red, const uint8_t* green, const uint8_t*
 int ToneLevel(const ToneSettings& settings, int brightness, int x, int y) {
     if (settings.dither != DitherMethod::Bayer) {
         // A plain cut of the picture's own brightness.
-        if (!settings.grey) return brightness < settings.threshold ? 0 : 3;
-        // Brightness on a scale of three steps (0 black .. 3 white, T-128 shifting it), in units
-        // of 1/(255*32) of a step, rounded to the nearest level.
-        const int total = 3 * (brightness - settings.threshold + 128) * 32 + 16 * 255;
+        if (settings.bitmaps == 1) return brightness < settings.threshold ? 0 : 3;
+        // Brightness on a scale of three (seven) steps (0 black .. 3 (7) white, T-128 shifting
+        // it), in units of 1/(255*32) of a step, rounded to the nearest level.
+        const int steps = GrobWhiteLevel(settings.bitmaps);
+        const int total = steps * (brightness - settings.threshold + 128) * 32 + 16 * 255;
         if (total < 0) return 0;
         const int level = total / (255 * 32);
-        return level > 3 ? 3 : level;
+        return level > steps ? steps : level;
     }
     // Bayer's dither mixes the levels as light: the brightness (T-128 shifting it) as linear
     // light, in steps of a level, raised by the cell's fraction of a step.
     const int cell = Bayer[y & 3][x & 3];
     const float light = BrightnessLight(brightness - settings.threshold + 128);
-    const int steps = settings.grey ? 3 : 1;
+    const int steps = settings.bitmaps == 1 ? 1 : GrobWhiteLevel(settings.bitmaps);
     const int level = static_cast<int>(light * steps + (2 * cell + 1) / 32.0f);
     const int clamped = level < 0 ? 0 : level > steps ? steps : level;
-    return settings.grey ? clamped : 3 * clamped;
+    return settings.bitmaps == 1 ? 3 * clamped : clamped;
 }
 
 PictureTone PrepareTone(const ToneSettings& settings, const Picture& picture) {
@@ -135,7 +137,8 @@ PictureTone PrepareTone(const ToneSettings& settings, const Picture& picture) {
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
                 for (int b = 0; b < 256; ++b)
-                    tone.colourOf[y][x][b] = ColourOfLevel[ToneLevel(settings, b, x, y)];
+                    tone.colourOf[y][x][b] =
+                        GrobLevelColour(settings.bitmaps, ToneLevel(settings, b, x, y));
         PrepareSteps(tone);
     }
     if (picture.indexed)

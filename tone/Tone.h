@@ -13,7 +13,8 @@
 
 // How the converter turns a picture's colours into the object's pixels.
 enum class ToneRule {
-    Index,       // the writer's own rule: colour 0 set (four greys: 0 both, 1 first, 2 second)
+    Index,       // the writer's own rule: colour 0 set (four greys: 0 both, 1 first, 2 second);
+                 // colour numbers give four greys at most
     Brightness,  // by the luminance of the colour each pixel shows
 };
 
@@ -21,12 +22,13 @@ struct ToneSettings {
     ToneRule rule = ToneRule::Index;
     int threshold = 128;  // 0..255: monochrome sets pixels darker than this; shifts the grey levels
     DitherMethod dither = DitherMethod::None;  // Bayer here; error diffusion is GreyLevels'
-    bool grey = false;                         // four levels (two bitmaps) instead of two
+    int bitmaps = 1;  // 1 (two levels), 2 (four greys) or 3 (eight greys, by brightness only)
 };
 
-// The level (GrobLevels: 0 black .. 3 white) of four-grey output, or 0 (set) / 3 (clear) of
-// monochrome output, for a pixel of that brightness at column x, row y of the object. A plain
-// cut compares the brightness with the threshold (four greys: three limits moved together); Bayer's
+// The level (GrobLevelsOf: 0 black .. 3 white of four greys, 7 white of eight) of grey output, or
+// 0 (set) / 3 (clear) of monochrome output, for a pixel of that brightness at column x, row y of
+// the object. A plain cut compares the brightness with the threshold (greys: the limits between
+// levels, evenly spaced, moved together); Bayer's
 // dither takes the levels as mixes of light (the brightness, shifted by 128 - threshold, as linear
 // light).
 int ToneLevel(const ToneSettings& settings, int brightness, int x, int y);
@@ -65,7 +67,8 @@ const uint8_t* PictureRow(const PictureTone& tone, int y);
 // Fills colours[0..width-1] with the GROB writer's colour index of each pixel of row `row` of the
 // width-wide area whose top left pixel is left, top. Index rule: the picture's colour numbers (16
 // and up as 15, clear). Brightness rule: the index whose bits the pixel's brightness asks for
-// (set: 0; four greys: black 0, dark grey 1, light grey 2, white 15). A pixel outside the picture
+// (set: 0; four greys: black 0, dark grey 1, light grey 2, white 15; eight greys: GrobEightLevels).
+// A pixel outside the picture
 // is what the window program shows there: a padding pixel of the picture's lines, else colour 0,
 // black.
 void ToneRow(const PictureTone& tone, int left, int top, int width, int row, uint8_t* colours);

@@ -8,10 +8,11 @@
 
 // The bit masks of the object's bitmaps, top first, and how many there are.
 struct BitmapColours {
-    uint32_t sets[2] = {MonoSetColours, 0};
+    uint32_t sets[GrobMaxBitmaps] = {MonoSetColours, 0, 0};
     int count = 1;
 };
-BitmapColours ColoursOfBitmaps(bool grey);
+// Those of an object of `bitmaps` bitmaps (1 to GrobMaxBitmaps).
+BitmapColours ColoursOfBitmaps(int bitmaps);
 
 // Packs rows of colour indices into rows of the object (see Grob): a pixel is set when its colour
 // is one of the bitmap's set colours.

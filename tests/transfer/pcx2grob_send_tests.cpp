@@ -197,7 +197,7 @@ TEST(Pcx2GrobSend, AGrobFileGoesUnderTheNameGivenAndFailuresAreStatusOne) {
         {{"--send", line.port, cutBinary}, "pcx2grob: cannot send " + cutBinary + ": "},
         {{"--send", line.port, "--no-output", "--grey", object},
          "pcx2grob: " + object +
-             " is a GROB file: only --grey, --calculator, --preview FILE.png, --scale, "
+             " is a GROB file: only --grey, --greys, --calculator, --preview FILE.png, --scale, "
              "--send PORT, --protocol, --baud, --as, --server, --force, --jobs, --info and --quiet "
              "apply to it"},
     };

@@ -58,8 +58,8 @@ static_assert(static_cast<int>(Background::White) == 0 && static_cast<int>(Backg
 constexpr ChoiceWord ToneWords[] = {
     {"index",
      "by colour number, as the interactive program writes: colour 0 (four greys: 0 in both "
-     "bitmaps, 1 in the first, 2 in the second), never dithered; the default for PCX pictures of "
-     "at most 16 colours, taken by any picture with a palette"},
+     "bitmaps, 1 in the first, 2 in the second), never dithered, four greys at most; the default "
+     "for PCX pictures of at most 16 colours, taken by any picture with a palette"},
     {"brightness",
      "by the brightness of each pixel's colour, dithered (the search) unless --threshold alone "
      "asks for a plain cut; the default for every other picture (256-colour and 24-bit PCX, PNG, "
@@ -74,6 +74,20 @@ constexpr ChoiceWord DitherWords[] = {
      "Floyd-Steinberg's, then pixels toggled and swapped while the screen's error as the eye sees "
      "it falls; the default for pictures toned by brightness"},
 };
+
+// The grey counts, in the order of their bitmaps (1, 2, 3).
+constexpr ChoiceWord GreysWords[] = {
+    {"2", "monochrome: one bitmap; the default"},
+    {"4",
+     "four greys: two bitmaps stacked in one object of double height, the first (on top) "
+     "weighing 2 and the second 1, as --grey"},
+    {"8",
+     "eight greys: three bitmaps stacked in one object of triple height, weighing 4, 2 and 1 "
+     "from the top; by brightness only (colour numbers give four greys at most)"},
+};
+static_assert(GrobBitmapsOfGreys(2) == 1 && GrobBitmapsOfGreys(4) == 2 &&
+                  GrobBitmapsOfGreys(8) == 3 && GrobMaxBitmaps == 3,
+              "the words of --greys are the grey counts of one, two and three bitmaps");
 
 // In the order of Calculators.
 constexpr ChoiceWord CalculatorWords[] = {
@@ -134,6 +148,10 @@ void SetArea(Options& options, const OptionValue& value) {
 // The frame's size is the chosen calculator's screen, set once the whole line is read.
 void SetFrame(Options& options, const OptionValue& value) {
     options.area = PictureArea{value.numbers[0], value.numbers[1], FrameWidth, FrameHeight};
+}
+
+void SetGreys(Options& options, const OptionValue& value) {
+    options.bitmaps = static_cast<int>(value.choice) + 1;
 }
 
 void SetCalculator(Options& options, const OptionValue& value) {
@@ -211,8 +229,13 @@ std::string VersionText() {
 // clang-format off
 constexpr OptionSpec Table[] = {
     {.name = "--grey",
-     .help = "a four-grey object (two bitmaps, double height) instead of a monochrome one",
+     .help = "a four-grey object (two bitmaps, double height) instead of a monochrome one, as "
+             "--greys 4; given with --greys, the two must agree",
      .secondForm = SecondForm::Takes, .bind = Sets<&Options::grey>},
+    {.name = "--greys", .kind = ValueKind::Choice, .valueName = "N", .choices = GreysWords,
+     .help = "the grey levels of the object, each bitmap shown by a grey-scale viewer for a "
+             "share of the screen's refreshes by its weight:",
+     .secondForm = SecondForm::Takes, .bind = Computes<SetGreys>},
     {.name = "--calculator", .kind = ValueKind::Choice, .valueName = "MODEL",
      .choices = CalculatorWords,
      .help = "the calculator the object is for: its screen (--frame), its binary header, its "
@@ -251,8 +274,8 @@ constexpr OptionSpec Table[] = {
      .bind = Sets<&Options::toneRule>},
     {.name = "--threshold", .kind = ValueKind::Number, .valueName = "N", .fields = ThresholdField,
      .defaultNumber = Options{}.threshold,
-     .help = "by brightness; alone, a plain cut: darker pixels are set (for four greys it moves "
-             "the three levels' limits together); with --dither it moves the levels",
+     .help = "by brightness; alone, a plain cut: darker pixels are set (for four or eight greys "
+             "it moves the levels' limits together); with --dither it moves the levels",
      .within = "--tone",
      .bind = Sets<&Options::threshold>},
     {.name = "--dither", .kind = ValueKind::OptionalChoice, .valueName = "METHOD",
@@ -274,19 +297,21 @@ constexpr OptionSpec Table[] = {
              "before the tone:",
      .bind = Sets<&Options::background>},
     {.name = "--invert",
-     .help = "swaps set and clear pixels (four greys: black and white, dark and light grey), so "
-             "a dark picture does not become a dark screen",
+     .help = "swaps set and clear pixels (four greys: black and white, dark and light grey; "
+             "eight greys: each level and its opposite), so a dark picture does not become a "
+             "dark screen",
      .bind = Sets<&Options::invert>},
     {.name = "--binary",
      .help = "the binary transfer form (\"HPHP48-\", \"HPHP49-\" for the 49 family, for "
              "Kermit's binary mode) instead of the ASCII one, about half the size; it holds objects of at most 4096 pixels a side "
-             "(2048 rows with --grey, whose two bitmaps are one object of double height)",
+             "(2048 rows with --grey, whose two bitmaps are one object of double height; 1365 "
+             "with --greys 8)",
      .bind = Sets<&Options::binary>},
     {.name = "--preview", .kind = ValueKind::File, .valueName = "FILE.png",
      .help = "also draws the object as the calculator's screen shows it, with one picture only, "
              "for previews of at most 50000000 pixels; "
              "given a GROB file (ASCII, beginning with \"%%HP\" or \"GROB\", or binary) instead of "
-             "a picture, draws that, as four greys with --grey",
+             "a picture, draws that, as four greys with --grey, eight with --greys 8",
      .secondForm = SecondForm::Needs, .bind = Sets<&Options::preview>},
     {.name = "--scale", .kind = ValueKind::Number, .valueName = "N", .fields = ScaleField,
      .defaultNumber = DefaultPreviewScale,
@@ -439,21 +464,38 @@ std::string GrobFileOptionsText() {
     return SecondFormOptionsText(Table);
 }
 
+namespace {
+
+// "two" or "three", of the bitmaps of a grey object.
+const char* BitmapsWord(int bitmaps) {
+    return bitmaps == 3 ? "three" : "two";
+}
+
+// "with --grey " or "with --greys 8 ", as the greys were asked; empty for monochrome.
+std::string GreysGiven(const Options& options) {
+    if (options.bitmaps == 1) return "";
+    if (options.grey) return "with --grey ";
+    return "with --greys " + std::to_string(GrobGreyCount(options.bitmaps)) + " ";
+}
+
+}  // namespace
+
 std::string ObjectLimitText(const Options& options, int width, int height) {
     const FitSize size = options.fill                 ? *options.fill
                          : options.fit && options.pad ? *options.fit
                          : options.fit                ? FittedSize(width, height, *options.fit)
                                                       : FitSize{width, height};
-    const int rows = options.grey ? 2 * size.height : size.height;
+    const int rows = options.bitmaps * size.height;
     const bool xmodem = options.sendPort && options.protocol == TransferProtocol::XModem;
     const char* form = options.binary ? "--binary"
                        : xmodem       ? "--protocol xmodem (the binary form)"
                                       : nullptr;
     const std::string object = std::to_string(size.width) + " x " + std::to_string(rows);
     if (form && (size.width > GrobSideLimit || rows > GrobSideLimit))
-        return std::string(options.grey ? "with --grey " : "") + "makes an object of " + object +
-               " pixels" +
-               (options.grey ? " (two bitmaps of " + std::to_string(size.height) + " rows)" : "") +
+        return GreysGiven(options) + "makes an object of " + object + " pixels" +
+               (options.bitmaps > 1 ? std::string(" (") + BitmapsWord(options.bitmaps) +
+                                          " bitmaps of " + std::to_string(size.height) + " rows)"
+                                    : "") +
                ", and " + form + " takes at most " + std::to_string(GrobSideLimit) +
                " a side; choose a smaller --area or --fit";
     const long long pixels =
@@ -483,6 +525,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     }
     options.pictures = read.operands;
     RefuseDitherWordAsPicture(argc, argv);
+    if (options.grey) {
+        if (read.Given("--greys") && options.bitmaps != 2)
+            throw UsageError{"--grey asks for four greys and --greys " +
+                             std::to_string(GrobGreyCount(options.bitmaps)) +
+                             " for another count: give one of them"};
+        options.bitmaps = 2;
+    }
     if (read.Given("--frame")) {
         options.area->width = options.calculator->screen.width;
         options.area->height = options.calculator->screen.height;
@@ -501,6 +550,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                              "--dither, --levels and --gamma"};
         options.toneRule = ToneRule::Brightness;
     }
+    if (options.bitmaps == 3 && options.toneRule == ToneRule::Index)
+        throw UsageError{
+            "--greys 8 tones by brightness: colour numbers give four greys at most, so --tone "
+            "index takes --greys 4 (or --grey); --tone brightness gives eight"};
     // A threshold alone asks for a plain cut.
     if (read.Given("--threshold") && !read.Given("--dither")) options.dither = DitherMethod::None;
     if (options.pictures.empty()) throw UsageError{"no picture given"};

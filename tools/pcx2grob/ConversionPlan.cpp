@@ -25,12 +25,21 @@ bool ChooseTone(const Options& options, const std::string& name, const Picture& 
     // never are.
     tone.dither = options.dither.value_or(tone.rule == ToneRule::Brightness ? DitherMethod::Search
                                                                             : DitherMethod::None);
-    tone.grey = options.grey;
+    tone.bitmaps = options.bitmaps;
     if (!picture.indexed && tone.rule == ToneRule::Index) {
         refusal =
             UsageFault("--tone index: " + name + " is a " + PictureFormatName(picture.format) +
                        " picture of RGB pixels, which have no colour numbers; its tone is "
                        "brightness");
+        return false;
+    }
+    // Colour numbers give four greys at most (0 black, 1 dark grey, 2 light grey, white).
+    if (tone.rule == ToneRule::Index && tone.bitmaps == 3) {
+        refusal = UsageFault(
+            "--greys 8: " + name + " is a " + PictureFormatName(picture.format) + " picture of " +
+            std::to_string(picture.colourCount) +
+            " colours, toned by colour number, which give four greys at most; --tone brightness "
+            "gives it eight greys by brightness, --greys 4 keeps its colour numbers");
         return false;
     }
     return true;
@@ -94,7 +103,6 @@ bool MakeConversionPlan(const Options& options, const std::string& name, const s
     plan.calculator = options.calculator;
     plan.fit = options.fit;
     plan.levels = options.levels;
-    plan.grey = options.grey;
     plan.invert = options.invert;
     plan.binary = options.binary;
     plan.partial = options.partial;
@@ -175,7 +183,7 @@ std::vector<std::string> ReportWarnings(const ConversionPlan& plan, const Pictur
                                                                    : "first frame") +
                            " is converted");
     }
-    const int rows = (plan.grey ? 2 : 1) * plan.objectHeight;
+    const int rows = plan.tone.bitmaps * plan.objectHeight;
     if (const std::string excess = MemoryExcessText(*plan.calculator, plan.objectWidth, rows);
         !excess.empty())
         warnings.push_back(name + ": " + excess);
@@ -205,7 +213,7 @@ std::vector<std::string> ReportWarnings(const ConversionPlan& plan, const Pictur
                            " is colour 0 throughout, so its object, inverted, is blank");
     else
         warnings.push_back(name + ": the area " + AreaText(area) + " has no pixel of colour " +
-                           (plan.grey ? "0, 1 or 2" : "0") +
+                           (plan.tone.bitmaps > 1 ? "0, 1 or 2" : "0") +
                            ", so its object is blank by colour number; --tone brightness sets "
                            "pixels by their brightness");
     return warnings;

@@ -17,10 +17,9 @@ struct ConversionPlan {
     std::string name;            // the picture as messages name it ("standard input" for -)
     PictureArea area;            // in the upright picture's full-size pixels
     PictureArea decoded;         // the same part of the picture in its pixels as decoded
-    ToneSettings tone;           // its dither too
+    ToneSettings tone;           // its dither and the object's bitmaps too
     std::optional<FitSize> fit;  // the box the area is scaled into (to cover it with --fill)
     LevelsSettings levels;       // applied to the brightness before the tone
-    bool grey = false;
     bool invert = false;
     bool binary = false;
     bool partial = false;  // a picture cut short is converted as far as it goes

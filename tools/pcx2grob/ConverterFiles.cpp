@@ -19,8 +19,9 @@
 #include "picture/Picture.h"
 #include "picture/PictureReader.h"
 
-static_assert(GrobTextWidthLimit >= PictureSideLimit && GrobTextHeightLimit >= 2 * PictureSideLimit,
-              "the ASCII form read holds every object written, of four greys too");
+static_assert(GrobTextWidthLimit >= PictureSideLimit &&
+                  GrobTextHeightLimit >= GrobMaxBitmaps * PictureSideLimit,
+              "the ASCII form read holds every object written, of eight greys too");
 
 namespace {
 

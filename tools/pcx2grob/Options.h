@@ -35,7 +35,8 @@ enum class Background { White, Black };
 // What the command line asks of the run.
 struct Options {
     const Calculator* calculator = &Hp48;  // --calculator: the screen, header, memory, port
-    bool grey = false;
+    int bitmaps = 1;    // --greys 2, 4 or 8 (--grey: 4): the object's bitmaps, 1, 2 or 3
+    bool grey = false;  // --grey as given; `bitmaps` holds what it asks
     std::optional<PictureArea> area;  // the area to convert, in the picture's pixels
     std::optional<std::string> output;
     std::optional<std::string> outputDir;
@@ -103,7 +104,7 @@ std::string HelpText();
 // The lines of `pcx2grob --list-options` (OptionListText).
 std::string OptionList();
 
-// The options a GROB file takes, for messages: "--grey, --preview FILE.png, --scale, ...".
+// The options a GROB file takes, for messages: "--grey, --greys, --preview FILE.png, ...".
 std::string GrobFileOptionsText();
 
 // What keeps the object of a width x height area, fitted when asked, from a form the options ask

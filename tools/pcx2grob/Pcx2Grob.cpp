@@ -214,7 +214,7 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     std::string error;
     PreviewImage preview;
     if (plan.preview &&
-        !RenderObjectPreview(object->Object(), plan.grey, plan.scale, preview, error))
+        !RenderObjectPreview(object->Object(), plan.tone.bitmaps, plan.scale, preview, error))
         return Failed(Failure(error));
     object->Finish();
     if (!writing || (!plan.output.empty() && !out.Commit(writeError)))
@@ -268,7 +268,7 @@ void ViewGrobFile(const Options& options, const std::string& name, const InputFi
                                  input.bytes.size());
     if (options.preview) {
         PreviewImage preview;
-        if (!RenderFilePreview(name, bytes, options.grey, options.scale, preview, error))
+        if (!RenderFilePreview(name, bytes, options.bitmaps, options.scale, preview, error))
             return printer.Report(Failure(error));
         const KeptFiles kept = InputsOfRun({name});
         if (!CheckOutputFile(*options.preview, kept, reason))

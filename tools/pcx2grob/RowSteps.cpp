@@ -7,13 +7,13 @@
 #include "picture/PictureReader.h"
 
 ObjectRows::ObjectRows(const ConversionPlan& plan, GrobTextSink sink, bool atFinish)
-    : writer_(plan.objectWidth, plan.objectHeight, plan.grey, plan.binary, plan.invert,
+    : writer_(plan.objectWidth, plan.objectHeight, plan.tone.bitmaps, plan.binary, plan.invert,
               std::move(sink),
               atFinish ? GrobRowWriter::Sending::AtFinish : GrobRowWriter::Sending::AsRowsCome,
               *plan.calculator),
       width_(plan.objectWidth),
       height_(plan.objectHeight),
-      grey_(plan.grey),
+      bitmaps_(plan.tone.bitmaps),
       invert_(plan.invert),
       keep_(plan.preview.has_value()) {
     if (keep_) kept_.reserve(static_cast<std::size_t>(width_) * height_);
@@ -21,10 +21,12 @@ ObjectRows::ObjectRows(const ConversionPlan& plan, GrobTextSink sink, bool atFin
 
 void ObjectRows::Add(uint8_t* colours) {
     if (keep_) kept_.insert(kept_.end(), colours, colours + width_);
-    const uint32_t setSomewhere =
-        grey_ ? FirstGreySetColours | SecondGreySetColours : MonoSetColours;
-    const uint32_t setEverywhere =
-        grey_ ? FirstGreySetColours & SecondGreySetColours : MonoSetColours;
+    uint32_t setSomewhere = 0;
+    uint32_t setEverywhere = ~uint32_t{0};
+    for (int bitmap = 0; bitmap < bitmaps_; ++bitmap) {
+        setSomewhere |= GrobBitmapSetColours(bitmaps_, bitmap);
+        setEverywhere &= GrobBitmapSetColours(bitmaps_, bitmap);
+    }
     for (int x = 0; x < width_ && !(anySet_ && anyClear_); ++x) {
         const uint32_t colour = colours[x] < 32 ? 1u << colours[x] : 0;
         const bool set = (setSomewhere & colour) != 0;     // in a bitmap
@@ -41,7 +43,7 @@ void ObjectRows::AddPlanes(const uint8_t* lines, int planes, std::size_t lineByt
 }
 
 Grob ObjectRows::Object() const {
-    Grob grob = GrobOfColours(width_, height_, grey_, [&](int row, uint8_t* colours) {
+    Grob grob = GrobOfColours(width_, height_, bitmaps_, [&](int row, uint8_t* colours) {
         const std::size_t at = static_cast<std::size_t>(row) * width_;
         if (at + width_ <= kept_.size())
             std::copy_n(kept_.begin() + static_cast<std::ptrdiff_t>(at), width_, colours);
@@ -135,7 +137,8 @@ void PictureSteps::End() {
     // The picture's rows at the plan's offset on the object (with --pad), the rest clear as the
     // object is written: set before --invert swaps it.
     const int width = plan_.fit ? size.width : decoded.width;
-    const uint8_t clear = plan_.invert ? ColourOfLevel.front() : GrobClearColour;
+    const int bitmaps = plan_.tone.bitmaps;
+    const uint8_t clear = plan_.invert ? GrobLevelColour(bitmaps, 0) : GrobClearColour;
     const std::size_t rows = width > 0 ? levels.size() / static_cast<std::size_t>(width) : 0;
     for (int y = 0; y < plan_.objectHeight; ++y) {
         std::fill(colours_.begin(), colours_.end(), clear);
@@ -143,7 +146,7 @@ void PictureSteps::End() {
         if (row >= 0 && static_cast<std::size_t>(row) < rows) {
             const uint8_t* level = levels.data() + static_cast<std::size_t>(row) * width;
             for (int i = 0; i < width && plan_.offset.width + i < plan_.objectWidth; ++i)
-                colours_[plan_.offset.width + i] = ColourOfLevel[level[i]];
+                colours_[plan_.offset.width + i] = GrobLevelColour(bitmaps, level[i]);
         }
         object_.Add(colours_.data());
     }

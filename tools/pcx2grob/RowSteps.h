@@ -36,7 +36,7 @@ private:
     GrobRowWriter writer_;
     int width_;
     int height_;
-    bool grey_;
+    int bitmaps_;
     bool invert_;
     bool keep_;
     bool anySet_ = false;        // a pixel of the colour rows added is set in a bitmap
