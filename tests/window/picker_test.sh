@@ -2,8 +2,8 @@
 # picker_test.sh — picgrob-pick under Xvfb, driven by xdotool, waiting on the screens it logs
 # (PICGROB_PICK_LOG): a drag, a wheel turn and tone keys, then Enter writes an object; the
 # command line it printed writes the same bytes; its calculator screen, once settled, equals the
-# --preview of that command line at the same scale; Esc writes nothing; a picture it cannot read
-# gives the converter's message and no window.
+# --preview of that command line at the same scale, of four greys and of eight; Esc writes nothing;
+# a picture it cannot read gives the converter's message and no window.
 # Usage: picker_test.sh BUILD_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -96,6 +96,32 @@ pamcut -left "$screenLeft" -top "$screenTop" -width "$screenWidth" -height "$scr
     settled.ppm >shown.ppm || fail "cannot cut the screen out of the capture"
 cmp -s shown.ppm preview.ppm || fail "the screen shown is not the --preview of the command line"
 
+# --- Eight greys: the screen is the --preview of the command line, the object three bitmaps ------
+: >"$log"
+StartPicker --greys 8 -o eight.HP
+WaitForSettled || fail "the picker never settled on the eight-grey object"
+"$captureWindow" "$window" eight.ppm || fail "cannot capture the eight-grey window"
+read -r _ _ _ _ _ screenLeft screenTop screenWidth screenHeight _ scale < <(tail -n1 "$log")
+xdotool key Return
+WaitForExit 30 || fail "Enter did not end the eight-grey picker"
+[ "$exitCode" -eq 0 ] || fail "Enter ended the eight-grey picker with $exitCode"
+command=$(head -n1 "$work/pick.out")
+case "$command" in
+    "pcx2grob "*"--greys 8"*photo.png) ;;
+    *) fail "the eight-grey command line is not the settings': $command" ;;
+esac
+"$converter" --info eight.HP | grep -Eq 'three (bitmaps )?of 131 x [0-9]+ for eight' ||
+    fail "the eight-grey object is not three bitmaps: $("$converter" --info eight.HP)"
+eval "set -- ${command#pcx2grob }"
+"$converter" "$@" -o eight-again.HP --preview eight.png --scale "$scale" ||
+    fail "the eight-grey command line failed"
+cmp -s eight.HP eight-again.HP || fail "the eight-grey command line writes other bytes than Enter"
+pngtopnm eight.png >eight-preview.ppm
+pamcut -left "$screenLeft" -top "$screenTop" -width "$screenWidth" -height "$screenHeight" \
+    eight.ppm >eight-shown.ppm || fail "cannot cut the eight-grey screen out of the capture"
+cmp -s eight-shown.ppm eight-preview.ppm ||
+    fail "the eight-grey screen shown is not the --preview of the command line"
+
 # --- A picture it cannot read: the converter's words, no window ----------------------------------
 printf 'no picture' >bad.png
 "$picker" bad.png >"$work/bad.out" 2>"$work/bad.err"
@@ -104,4 +130,5 @@ code=$?
 grep -q '^picgrob-pick: cannot read bad.png: ' "$work/bad.err" || fail "no message for bad.png"
 [ -z "$(xdotool search --name picgrob-pick 2>/dev/null)" ] || fail "a window opened for bad.png"
 
-echo "picker_test: Esc, drag, wheel, tone keys and Enter, the command line and the screen shown"
+echo "picker_test: Esc, drag, wheel, tone keys and Enter, the command line and the screen shown," \
+    "eight greys"
