@@ -270,7 +270,8 @@ TEST_F(Pcx2GrobEightGreys, ThePreviewShowsEightShadesAndInfoThreeBitmaps) {
     const ConverterOutcome info = RunConverter({"--info", object});
     ASSERT_EQ(info.code, 0) << info.err;
     EXPECT_NE(info.out.find("8 x 3"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("three bitmaps of 8 x 1 for eight greys"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("three bitmaps of 8 x 1 for eight greys"), std::string::npos)
+        << info.out;
 }
 
 }  // namespace
