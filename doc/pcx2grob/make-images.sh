@@ -1,7 +1,7 @@
 #!/bin/sh
 # make-images.sh — redraws the README's pcx2grob pictures from the sample picture of a build:
-# the picture itself and the calculator-screen previews of the index and dithered brightness rules,
-# and the photo example in the three dithers.
+# the picture itself, the calculator-screen previews of the index and dithered brightness rules
+# and of the frame in four and eight greys, and the photo example in the three dithers.
 # Usage: doc/pcx2grob/make-images.sh [BUILD-FOLDER]   (default: build)
 set -eu
 build=${1:-build}
@@ -15,7 +15,9 @@ pcxtoppm "$sample" | pnmtopng -compression 9 >"$here/sample.png"
   "$sample"
 "$build/pcx2grob" --scale 3 --no-output --preview "$work/frame.png" --grey --tone brightness \
   --dither --frame 445,280 "$sample"
-for name in index dither frame; do
+"$build/pcx2grob" --scale 3 --no-output --preview "$work/frame-eight.png" --greys 8 \
+  --tone brightness --frame 445,280 "$sample"
+for name in index dither frame frame-eight; do
   pngtopnm "$work/$name.png" | pnmtopng -compression 9 >"$here/preview-$name.png"
 done
 
