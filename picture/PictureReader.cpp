@@ -11,23 +11,6 @@
 
 namespace {
 
-// The rows of a picture decoded whole.
-class WholeRows : public PictureRowSource {
-public:
-    explicit WholeRows(std::vector<uint8_t> pixels) : pixels_(std::move(pixels)) {}
-
-    bool NextRow(Picture& header, uint8_t* row, std::string&) override {
-        const std::size_t bytes = PictureRowBytes(header);
-        std::memcpy(row, pixels_.data() + at_, bytes);
-        at_ += bytes;
-        return true;
-    }
-
-private:
-    std::vector<uint8_t> pixels_;
-    std::size_t at_ = 0;
-};
-
 // Every format, in the order lists name them; signatures are tried in this order, and the one
 // format without a signature takes what no other claims.
 const FormatReader* const Formats[] = {
@@ -76,6 +59,48 @@ const FormatReader* ReaderFor(const uint8_t* data, std::size_t size, std::string
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of a picture decoded whole.
+class WholeRows : public PictureRowSource {
+public:
+    explicit WholeRows(std::vector<uint8_t> pixels) : pixels_(std::move(pixels)) {}
+
+    bool NextRow(Picture& header, uint8_t* row, std::string&) override {
+        const std::size_t bytes = PictureRowBytes(header);
+        std::memcpy(row, pixels_.data() + at_, bytes);
+        at_ += bytes;
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> pixels_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureRowSource> WholePictureRows(std::vector<uint8_t> pixels) {
+    return std::make_unique<WholeRows>(std::move(pixels));
+}
+
+bool ReadStreamWhole(OpenStream open, const uint8_t* data, std::size_t size,
+                     const PictureRequest& request, Picture& picture, std::string& error) {
+    PictureStream stream;
+    if (!open(data, size, request, stream, error)) return false;
+    // Memory for the rows the data can fill; a row past them is decoded only when it comes.
+    const std::size_t rowBytes = PictureRowBytes(stream.header);
+    std::vector<uint8_t> pixels;
+    pixels.reserve(rowBytes * static_cast<std::size_t>(stream.rowsWithData));
+    for (int y = 0; y < stream.header.height && stream.header.truncatedLine < 0; ++y) {
+        pixels.resize(rowBytes * static_cast<std::size_t>(y + 1));
+        if (!ReadPictureRow(stream, pixels.data() + rowBytes * y, error)) return false;
+    }
+    picture = std::move(stream.header);
+    picture.pixels = std::move(pixels);
+    return true;
+}
 
 const std::vector<const PictureFormatFacts*>& PictureFormats() {
     static const std::vector<const PictureFormatFacts*> facts = [] {
@@ -142,7 +167,7 @@ bool OpenPicture(const uint8_t* data, std::size_t size, const PictureRequest& re
     stream.rowsWithData = whole.height;
     stream.header = std::move(whole);
     stream.header.pixels = {};
-    stream.source = std::make_unique<WholeRows>(std::move(pixels));
+    stream.source = WholePictureRows(std::move(pixels));
     return true;
 }
 
@@ -163,19 +188,7 @@ bool DecodePicture(const uint8_t* data, std::size_t size, const PictureRequest& 
     const FormatReader* reader = ReaderFor(data, size, error);
     if (reader == nullptr) return false;
     if (reader->readWhole != nullptr) return reader->readWhole(data, size, request, picture, error);
-    PictureStream stream;
-    if (!OpenPicture(data, size, request, stream, error)) return false;
-    // Memory for the rows the data can fill; a row past them is decoded only when it comes.
-    const std::size_t rowBytes = PictureRowBytes(stream.header);
-    std::vector<uint8_t> pixels;
-    pixels.reserve(rowBytes * static_cast<std::size_t>(stream.rowsWithData));
-    for (int y = 0; y < stream.header.height && stream.header.truncatedLine < 0; ++y) {
-        pixels.resize(rowBytes * static_cast<std::size_t>(y + 1));
-        if (!ReadPictureRow(stream, pixels.data() + rowBytes * y, error)) return false;
-    }
-    picture = std::move(stream.header);
-    picture.pixels = std::move(pixels);
-    return true;
+    return ReadStreamWhole(reader->openStream, data, size, request, picture, error);
 }
 
 std::string PictureTruncationText(const Picture& picture) {

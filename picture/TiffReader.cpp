@@ -1,6 +1,6 @@
 // TiffReader.cpp — libtiff through dlopen on a file in memory (our own read, seek and size
-// procedures), its messages caught per file by the open options' handlers, the page read through
-// TIFFReadRGBAImageOriented.
+// procedures), its messages caught per file by the open options' handlers, the first page's rows
+// read a band of strips or tiles at a time through libtiff's RGBA interface.
 #include "picture/private/TiffReader.h"
 
 #include <tiffio.h>
@@ -38,7 +38,9 @@ struct TiffLibrary {
     decltype(&TIFFNumberOfDirectories) directories = nullptr;
     decltype(&TIFFGetField) getField = nullptr;
     decltype(&TIFFRGBAImageOK) imageOk = nullptr;
-    decltype(&TIFFReadRGBAImageOriented) readRgba = nullptr;
+    decltype(&TIFFRGBAImageBegin) imageBegin = nullptr;
+    decltype(&TIFFRGBAImageGet) imageGet = nullptr;
+    decltype(&TIFFRGBAImageEnd) imageEnd = nullptr;
     decltype(&TIFFIsTiled) isTiled = nullptr;
     decltype(&TIFFStripSize64) stripSize = nullptr;
     decltype(&TIFFTileSize64) tileSize = nullptr;
@@ -47,7 +49,7 @@ struct TiffLibrary {
 const TiffLibrary* OpenTiff(std::string& error) {
     const auto held = HoldSharedLibraries();
     static TiffLibrary tiff;
-    if (tiff.readRgba != nullptr) return &tiff;
+    if (tiff.imageEnd != nullptr) return &tiff;
     const SharedLibrary& l = tiff.library;
     if (!OpenSharedLibrary(LibTiff.soname, LibTiff.package, "read TIFF pictures", tiff.library,
                            error) ||
@@ -63,12 +65,14 @@ const TiffLibrary* OpenTiff(std::string& error) {
         !BindSharedFunction(l, "TIFFNumberOfDirectories", tiff.directories, error) ||
         !BindSharedFunction(l, "TIFFGetField", tiff.getField, error) ||
         !BindSharedFunction(l, "TIFFRGBAImageOK", tiff.imageOk, error) ||
+        !BindSharedFunction(l, "TIFFRGBAImageBegin", tiff.imageBegin, error) ||
+        !BindSharedFunction(l, "TIFFRGBAImageGet", tiff.imageGet, error) ||
         !BindSharedFunction(l, "TIFFIsTiled", tiff.isTiled, error) ||
         !BindSharedFunction(l, "TIFFStripSize64", tiff.stripSize, error) ||
         !BindSharedFunction(l, "TIFFTileSize64", tiff.tileSize, error))
         return nullptr;
     // Bound last: a library found wanting is not taken as open on the next call.
-    if (!BindSharedFunction(l, "TIFFReadRGBAImageOriented", tiff.readRgba, error)) return nullptr;
+    if (!BindSharedFunction(l, "TIFFRGBAImageEnd", tiff.imageEnd, error)) return nullptr;
     return &tiff;
 }
 
@@ -161,8 +165,177 @@ bool StartsAsTiff(const uint8_t* data, std::size_t size) {
     return little || big;
 }
 
-bool ReadTiffPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
-                     Picture& picture, std::string& error) {
+namespace {
+
+// The first page's rows, a band of whole strips (or rows of tiles) at a time through libtiff's
+// RGBA interface, each band as TIFFReadRGBAImageOriented would give those rows of the page. An
+// orientation that puts the last stored row first or turns the picture takes the page as one
+// band: its first upright row may be the last one stored, or a column of it.
+class TiffRows : public PictureRowSource {
+public:
+    TiffRows(const TiffLibrary* tiff, std::unique_ptr<MemoryFile> file)
+        : file_(std::move(file)), handles_{tiff} {}
+    ~TiffRows() override {
+        if (begun_) handles_.tiff->imageEnd(&image_);
+    }
+
+    // Opens the first page; false with `error` as the whole page's reading would give it.
+    bool Open(const PictureRequest& request, Picture& header, std::string& error);
+
+    bool NextRow(Picture& header, uint8_t* row, std::string& error) override {
+        if (next_ == bandEnd_ && !ReadBand(error)) return false;
+        const std::size_t bytes = static_cast<std::size_t>(header.width) * 3;
+        std::memcpy(row, band_.data() + (next_ - bandStart_) * bytes, bytes);
+        ++next_;
+        return true;
+    }
+
+private:
+    bool Failed(const char* what, std::string& error) const {
+        if (file_->outOfMemory) throw std::bad_alloc();
+        error =
+            std::string("bad TIFF picture: ") + (file_->message[0] != '\0' ? file_->message : what);
+        return false;
+    }
+
+    // The next band's rows, as RGB over the background in `band_`.
+    bool ReadBand(std::string& error);
+
+    std::unique_ptr<MemoryFile> file_;
+    TiffHandles handles_;
+    TIFFRGBAImage image_{};
+    bool begun_ = false;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    uint32_t bandRows_ = 0;  // stored rows a band reads
+    uint16_t orientation_ = ORIENTATION_TOPLEFT;
+    int background_ = 255;
+    std::vector<uint8_t> band_;
+    uint32_t bandStart_ = 0;
+    uint32_t bandEnd_ = 0;
+    uint32_t next_ = 0;
+};
+
+bool TiffRows::Open(const PictureRequest& request, Picture& header, std::string& error) {
+    const TiffLibrary* tiff = handles_.tiff;
+    background_ = request.background;
+    errno = 0;  // a refused allocation sets it
+    handles_.options = tiff->optionsAlloc();
+    if (handles_.options == nullptr) throw std::bad_alloc();
+    tiff->setAllocationLimit(handles_.options, SingleAllocationLimit);
+    tiff->setErrorHandler(handles_.options, OnError, file_.get());
+    tiff->setWarningHandler(handles_.options, OnWarning, file_.get());
+    // "m": no mapping, the procedures read the memory themselves.
+    handles_.file = tiff->open("TIFF picture", "rm", file_.get(), ReadFile, WriteFile, SeekFile,
+                               CloseFile, FileSize, NoMapping, NoUnmapping, handles_.options);
+    if (handles_.file == nullptr) return Failed("libtiff cannot open it", error);
+
+    if (tiff->getField(handles_.file, TIFFTAG_IMAGEWIDTH, &width_) != 1 ||
+        tiff->getField(handles_.file, TIFFTAG_IMAGELENGTH, &height_) != 1)
+        return Failed("its first page gives no width or height", error);
+    if (std::string limit = PictureSizeError("TIFF", width_, height_, request); !limit.empty()) {
+        error = limit;
+        return false;
+    }
+    char reason[1024] = {};
+    if (tiff->imageOk(handles_.file, reason) != 1) {
+        error = std::string("bad TIFF picture: ") + reason;
+        return false;
+    }
+    // libtiff reads a strip or tile whole: one past its cap is refused naming it.
+    const bool tiled = tiff->isTiled(handles_.file) != 0;
+    const uint64_t piece = tiled ? tiff->tileSize(handles_.file) : tiff->stripSize(handles_.file);
+    if (piece > static_cast<uint64_t>(SingleAllocationLimit)) {
+        error = "the TIFF picture's " + std::string(tiled ? "tiles" : "strips") + " are " +
+                std::to_string(piece >> 20) + " MiB each decoded, more than the " +
+                std::to_string(SingleAllocationLimit >> 20) +
+                " MiB libtiff is given at once (the largest picture read takes that in one strip)";
+        return false;
+    }
+    if (tiff->getField(handles_.file, TIFFTAG_ORIENTATION, &orientation_) != 1)
+        orientation_ = ORIENTATION_TOPLEFT;
+    // The pages, counted before any row is read: what the count's walk finds wrong is no fault
+    // of the first page, whose reading keeps its own first error.
+    const MemoryFile before = *file_;
+    const int pages = std::max(1, static_cast<int>(tiff->directories(handles_.file)));
+    std::memcpy(file_->message, before.message, sizeof file_->message);
+    file_->outOfMemory = before.outOfMemory;
+
+    if (tiff->imageBegin(&image_, handles_.file, 1, reason) != 1)
+        return Failed("libtiff cannot read its pixels", error);
+    begun_ = true;
+    image_.req_orientation = ORIENTATION_TOPLEFT;
+    // A band of whole strips or rows of tiles, at least 16 rows.
+    uint32_t pieceRows = 0;
+    if (tiff->getField(handles_.file, tiled ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP,
+                       &pieceRows) != 1 ||
+        pieceRows == 0 || pieceRows > height_)
+        pieceRows = height_;
+    bandRows_ = std::min(height_, pieceRows * ((16 + pieceRows - 1) / pieceRows));
+    if (orientation_ != ORIENTATION_TOPLEFT && orientation_ != ORIENTATION_TOPRIGHT)
+        bandRows_ = height_;
+
+    const bool swaps = OrientationSwapsSides(orientation_);
+    header.format = PictureFormat::Tiff;
+    header.width = header.fullWidth = static_cast<int>(swaps ? height_ : width_);
+    header.height = header.fullHeight = static_cast<int>(swaps ? width_ : height_);
+    header.frames = pages;
+    return true;
+}
+
+bool TiffRows::ReadBand(std::string& error) {
+    const TiffLibrary* tiff = handles_.tiff;
+    bandStart_ = bandEnd_;
+    const uint32_t rows = std::min(bandRows_, height_ - bandStart_);
+    bandEnd_ = bandStart_ + rows;
+    // The pixels as libtiff gives them, four bytes each, turned into RGB in place.
+    const std::size_t pixelCount = static_cast<std::size_t>(width_) * rows;
+    band_.resize(pixelCount * 4);
+    image_.row_offset = static_cast<int>(bandStart_);
+    if (tiff->imageGet(&image_, reinterpret_cast<uint32_t*>(band_.data()), width_, rows) != 1)
+        return Failed("libtiff cannot read its pixels", error);
+    if (bandEnd_ == height_) {
+        // Its strip or tile buffer given back before the turn.
+        tiff->imageEnd(&image_);
+        begun_ = false;
+        tiff->close(handles_.file);
+        handles_.file = nullptr;
+    }
+
+    // libtiff gives alpha premultiplied: over the background, each colour gains the background's
+    // share that alpha leaves.
+    uint8_t* rgb = band_.data();
+    for (std::size_t k = 0; k < pixelCount; ++k) {
+        uint32_t abgr = 0;
+        std::memcpy(&abgr, rgb + 4 * k, 4);
+        const int lift = (background_ * (255 - static_cast<int>(TIFFGetA(abgr))) + 127) / 255;
+        rgb[3 * k] = static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetR(abgr)) + lift));
+        rgb[3 * k + 1] =
+            static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetG(abgr)) + lift));
+        rgb[3 * k + 2] =
+            static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetB(abgr)) + lift));
+    }
+    band_.resize(pixelCount * 3);
+
+    // libtiff turns orientations 2 to 4 upright itself, and takes 5 to 8 for 1 to 4 (flipped as
+    // those, not transposed): what is left for 5 and 7 is a transpose, for 6 and 8 a transverse.
+    if (orientation_ >= ORIENTATION_LEFTTOP && orientation_ <= ORIENTATION_LEFTBOT) {
+        int uprightWidth = static_cast<int>(width_);
+        int uprightHeight = static_cast<int>(height_);
+        TurnUpright(band_, uprightWidth, uprightHeight,
+                    orientation_ == ORIENTATION_LEFTTOP || orientation_ == ORIENTATION_RIGHTBOT
+                        ? ORIENTATION_LEFTTOP
+                        : ORIENTATION_RIGHTBOT);
+        // The upright rows are as many as the stored columns.
+        bandEnd_ = static_cast<uint32_t>(uprightHeight);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenTiffPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                     PictureStream& stream, std::string& error) {
     if (!StartsAsTiff(data, size)) {
         error = "not a TIFF picture: the II or MM header is missing";
         return false;
@@ -171,94 +344,16 @@ bool ReadTiffPicture(const uint8_t* data, std::size_t size, const PictureRequest
     if (tiff == nullptr) return false;
     auto file = std::make_unique<MemoryFile>();
     *file = MemoryFile{data, size, 0, {}, false};
-    auto failed = [&](const char* what) {
-        if (file->outOfMemory) throw std::bad_alloc();
-        error =
-            std::string("bad TIFF picture: ") + (file->message[0] != '\0' ? file->message : what);
-        return false;
-    };
-
-    TiffHandles handles{tiff};
-    errno = 0;  // a refused allocation sets it
-    handles.options = tiff->optionsAlloc();
-    if (handles.options == nullptr) throw std::bad_alloc();
-    tiff->setAllocationLimit(handles.options, SingleAllocationLimit);
-    tiff->setErrorHandler(handles.options, OnError, file.get());
-    tiff->setWarningHandler(handles.options, OnWarning, file.get());
-    // "m": no mapping, the procedures read the memory themselves.
-    handles.file = tiff->open("TIFF picture", "rm", file.get(), ReadFile, WriteFile, SeekFile,
-                              CloseFile, FileSize, NoMapping, NoUnmapping, handles.options);
-    if (handles.file == nullptr) return failed("libtiff cannot open it");
-
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (tiff->getField(handles.file, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
-        tiff->getField(handles.file, TIFFTAG_IMAGELENGTH, &height) != 1)
-        return failed("its first page gives no width or height");
-    if (std::string limit = PictureSizeError("TIFF", width, height, request); !limit.empty()) {
-        error = limit;
-        return false;
-    }
-    char reason[1024] = {};
-    if (tiff->imageOk(handles.file, reason) != 1) {
-        error = std::string("bad TIFF picture: ") + reason;
-        return false;
-    }
-    // libtiff reads a strip or tile whole: one past its cap is refused naming it.
-    const bool tiled = tiff->isTiled(handles.file) != 0;
-    const uint64_t piece = tiled ? tiff->tileSize(handles.file) : tiff->stripSize(handles.file);
-    if (piece > static_cast<uint64_t>(SingleAllocationLimit)) {
-        error = "the TIFF picture's " + std::string(tiled ? "tiles" : "strips") + " are " +
-                std::to_string(piece >> 20) + " MiB each decoded, more than the " +
-                std::to_string(SingleAllocationLimit >> 20) +
-                " MiB libtiff is given at once (the largest picture read takes that in one strip)";
-        return false;
-    }
-    // The pixels as libtiff gives them, four bytes each, turned into RGB in place.
-    const std::size_t pixelCount = static_cast<std::size_t>(width) * height;
-    std::vector<uint8_t> rgb(pixelCount * 4);
-    if (tiff->readRgba(handles.file, width, height, reinterpret_cast<uint32_t*>(rgb.data()),
-                       ORIENTATION_TOPLEFT, 1) != 1)
-        return failed("libtiff cannot read its pixels");
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-    if (tiff->getField(handles.file, TIFFTAG_ORIENTATION, &orientation) != 1)
-        orientation = ORIENTATION_TOPLEFT;
-    const int pages = std::max(1, static_cast<int>(tiff->directories(handles.file)));
-    tiff->close(handles.file);  // its strip or tile buffer given back before the turn
-    handles.file = nullptr;
-
-    // libtiff gives alpha premultiplied: over the background, each colour gains the background's
-    // share that alpha leaves.
-    for (std::size_t k = 0; k < pixelCount; ++k) {
-        uint32_t abgr = 0;
-        std::memcpy(&abgr, rgb.data() + 4 * k, 4);
-        const int lift =
-            (request.background * (255 - static_cast<int>(TIFFGetA(abgr))) + 127) / 255;
-        rgb[3 * k] = static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetR(abgr)) + lift));
-        rgb[3 * k + 1] =
-            static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetG(abgr)) + lift));
-        rgb[3 * k + 2] =
-            static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetB(abgr)) + lift));
-    }
-    rgb.resize(pixelCount * 3);
-
-    // libtiff turns orientations 2 to 4 upright itself, and takes 5 to 8 for 1 to 4 (flipped as
-    // those, not transposed): what is left for 5 and 7 is a transpose, for 6 and 8 a transverse.
-    int uprightWidth = static_cast<int>(width);
-    int uprightHeight = static_cast<int>(height);
-    if (orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT)
-        TurnUpright(rgb, uprightWidth, uprightHeight,
-                    orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTBOT
-                        ? ORIENTATION_LEFTTOP
-                        : ORIENTATION_RIGHTBOT);
-
-    picture = Picture{};
-    picture.format = PictureFormat::Tiff;
-    picture.width = picture.fullWidth = uprightWidth;
-    picture.height = picture.fullHeight = uprightHeight;
-    picture.pixels = std::move(rgb);
-    picture.frames = pages;
+    auto rows = std::make_unique<TiffRows>(tiff, std::move(file));
+    if (!rows->Open(request, stream.header, error)) return false;
+    stream.rowsWithData = stream.header.height;
+    stream.source = std::move(rows);
     return true;
+}
+
+bool ReadTiffPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                     Picture& picture, std::string& error) {
+    return ReadStreamWhole(OpenTiffPicture, data, size, request, picture, error);
 }
 
 namespace {
@@ -337,5 +432,5 @@ constinit const FormatReader TiffFormatReader{
     .startsAs = StartsAsTiff,
     .damaged = DamagedTiff,
     .fileEnd = TiffFileEnd,
-    .readWhole = ReadTiffPicture,
+    .openStream = OpenTiffPicture,
 };

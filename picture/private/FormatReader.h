@@ -5,11 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "picture/PictureFormats.h"
 #include "picture/PictureReader.h"
+
+// A format's streaming reader: the header read into `stream`, its rows to come from its source.
+using OpenStream = bool (*)(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                            PictureStream& stream, std::string& error);
 
 struct FormatReader {
     PictureFormatFacts facts;
@@ -33,9 +39,16 @@ struct FormatReader {
     bool (*readWhole)(const uint8_t* data, std::size_t size, const PictureRequest& request,
                       Picture& picture, std::string& error) = nullptr;
     // The streaming reader, missing for a format read only whole (its rows handed out from it).
-    bool (*openStream)(const uint8_t* data, std::size_t size, const PictureRequest& request,
-                       PictureStream& stream, std::string& error) = nullptr;
+    OpenStream openStream = nullptr;
 };
+
+// The rows of a picture a stream's reader decoded whole (`pixels`: every row, top first).
+std::unique_ptr<PictureRowSource> WholePictureRows(std::vector<uint8_t> pixels);
+
+// The whole picture of the file in `data` read through the streaming reader `open`, its memory
+// taken as the data fills rows: as DecodePicture gives it.
+bool ReadStreamWhole(OpenStream open, const uint8_t* data, std::size_t size,
+                     const PictureRequest& request, Picture& picture, std::string& error);
 
 // Each format's reader, defined beside its code.
 extern const FormatReader PcxFormatReader;
