@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "picture/private/FormatReader.h"
 #include "picture/private/PixelSteps.h"
@@ -235,19 +237,25 @@ bool StartsAsBmp(const uint8_t* data, std::size_t size) {
     return size >= 18 && data[0] == 'B' && data[1] == 'M' && KnownInfoSize(Get32(data + 14));
 }
 
-bool ReadBmpPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
-                    Picture& picture, std::string& error) {
-    if (!StartsAsBmp(data, size)) {
-        error = "not a BMP picture: the BM signature or a known header is missing";
-        return false;
-    }
-    BmpHeader header;
-    if (!ReadHeader(data, size, header, error)) return false;
+namespace {
+
+// The stored rows of an uncompressed picture the file holds whole; stb_image reads zeros past
+// the end of the data.
+int RowsHeld(const BmpHeader& header, std::size_t size) {
     const long long rows = header.height < 0 ? -header.height : header.height;
-    if (std::string limit = PictureSizeError("BMP", header.width, rows, request); !limit.empty()) {
-        error = limit;
-        return false;
-    }
+    const unsigned long long rowBytes =
+        (static_cast<unsigned long long>(header.width) * header.bitsPerPixel + 31) / 32 * 4;
+    const unsigned long long dataBytes = header.pixelOffset > size ? 0 : size - header.pixelOffset;
+    return static_cast<int>(
+        std::min<unsigned long long>(rows, rowBytes == 0 ? rows : dataBytes / rowBytes));
+}
+
+// The whole picture of a BMP file whose header was read and kept the limit: run-length pictures,
+// and uncompressed ones stored bottom row first and cut short (their first upright rows are the
+// ones missing).
+bool ReadBmpWhole(const uint8_t* data, std::size_t size, const BmpHeader& header,
+                  const PictureRequest& request, Picture& picture, std::string& error) {
+    const long long rows = header.height < 0 ? -header.height : header.height;
     picture = Picture{};
     picture.format = PictureFormat::Bmp;
     if (header.infoSize != 12 && (header.compression == BiRle8 || header.compression == BiRle4))
@@ -255,11 +263,7 @@ bool ReadBmpPicture(const uint8_t* data, std::size_t size, const PictureRequest&
 
     // The rows the file holds; stb_image reads zeros past the end of the data, and the rows it
     // lacks are made colour 0 after.
-    const unsigned long long rowBytes =
-        (static_cast<unsigned long long>(header.width) * header.bitsPerPixel + 31) / 32 * 4;
-    const unsigned long long dataBytes = header.pixelOffset > size ? 0 : size - header.pixelOffset;
-    const int rowsHeld = static_cast<int>(
-        std::min<unsigned long long>(rows, rowBytes == 0 ? rows : dataBytes / rowBytes));
+    const int rowsHeld = RowsHeld(header, size);
     const bool topFirst = header.height < 0;
     if (header.infoSize == 12 &&
         (header.bitsPerPixel == 1 || header.bitsPerPixel == 4 || header.bitsPerPixel == 8)) {
@@ -288,6 +292,215 @@ bool ReadBmpPicture(const uint8_t* data, std::size_t size, const PictureRequest&
     picture.pixels = std::move(pixels);
     if (rowsHeld < rows) CutShortFrom(rowsHeld, static_cast<int>(rows), topFirst, picture);
     return true;
+}
+
+// The rows of an uncompressed BMP picture, upright, a band of stored rows at a time: stb_image
+// decodes each band as a file of the same headers whose height is the band's, so that every
+// pixel is what it gives for the whole file (OS/2 1.x palette rows, which it misreads, decoded
+// here). A picture stored top row first and cut short ends at the row its data ends in.
+class BmpRows : public PictureRowSource {
+public:
+    BmpRows(const uint8_t* data, std::size_t size, const BmpHeader& header, int background)
+        : data_(data), size_(size), header_(header), background_(background) {
+        width_ = static_cast<int>(header.width);
+        height_ = static_cast<int>(header.height < 0 ? -header.height : header.height);
+        topFirst_ = header.height < 0;
+        rowBytes_ = (static_cast<std::size_t>(width_) * header.bitsPerPixel + 31) / 32 * 4;
+        rowsHeld_ = RowsHeld(header, size);
+        os2Palette_ =
+            header.infoSize == 12 &&
+            (header.bitsPerPixel == 1 || header.bitsPerPixel == 4 || header.bitsPerPixel == 8);
+        // About 256 KiB of the file's rows a band.
+        bandRows_ = static_cast<int>(std::clamp<std::size_t>(
+            (std::size_t{256} << 10) / std::max<std::size_t>(rowBytes_, 1), 1, 1024));
+    }
+
+    // The palette, or stb_image's reading of the first band (what it refuses is in the
+    // headers); false with `error`.
+    bool Open(std::string& error);
+
+    bool NextRow(Picture& header, uint8_t* row, std::string& error) override {
+        const std::size_t bytes = static_cast<std::size_t>(width_) * 3;
+        if (next_ >= rowsHeld_) {
+            // Top row first and cut short: the rest is colour 0.
+            if (header.truncatedLine < 0) header.truncatedLine = rowsHeld_;
+            std::memset(row, 0, bytes);
+            ++next_;
+            return true;
+        }
+        if (os2Palette_) {
+            const uint8_t* in = data_ + header_.pixelOffset + rowBytes_ * StoredRow(next_);
+            const int bits = header_.bitsPerPixel;
+            for (int x = 0; x < width_; ++x, row += 3) {
+                const int bit = x * bits;
+                std::memcpy(row, palette_[in[bit / 8] >> (8 - bits - bit % 8) & ((1 << bits) - 1)],
+                            3);
+            }
+            ++next_;
+            return true;
+        }
+        if (next_ == bandEnd_ && !ReadBand(error)) return false;
+        std::memcpy(row, band_.data() + static_cast<std::size_t>(next_ - bandStart_) * bytes,
+                    bytes);
+        ++next_;
+        return true;
+    }
+
+    // Top row first, the file's rows above the next band's.
+    std::size_t BytesPassed() const override {
+        if (!topFirst_ || os2Palette_) return 0;
+        return header_.pixelOffset + rowBytes_ * static_cast<std::size_t>(bandStart_);
+    }
+
+private:
+    int StoredRow(int y) const { return topFirst_ ? y : height_ - 1 - y; }
+
+    // The upright rows from bandEnd_ on, as many as a band holds, into band_ as RGB over the
+    // background.
+    bool ReadBand(std::string& error);
+
+    const uint8_t* data_;
+    std::size_t size_;
+    BmpHeader header_;
+    int background_;
+    int width_ = 0;
+    int height_ = 0;
+    bool topFirst_ = false;
+    std::size_t rowBytes_ = 0;
+    int rowsHeld_ = 0;
+    bool os2Palette_ = false;
+    uint8_t palette_[256][3] = {};
+    int bandRows_ = 1;
+    // A 32-bit picture without bit fields whose alpha is 0 throughout is opaque (stb_image's
+    // rule for the whole file): whether its alpha is.
+    bool alphaAllZero_ = false;
+    std::vector<uint8_t> file_;  // the headers, then a band's stored rows
+    std::vector<uint8_t> band_;
+    int bandStart_ = 0;
+    int bandEnd_ = 0;
+    int next_ = 0;
+};
+
+bool BmpRows::Open(std::string& error) {
+    if (os2Palette_) return ReadPalette(data_, size_, header_, palette_, error);
+    if (size_ > static_cast<std::size_t>(INT32_MAX)) {
+        error = "bad BMP picture: the file is larger than 2 GiB";
+        return false;
+    }
+    file_.assign(data_, data_ + header_.pixelOffset);
+    if (header_.infoSize != 12 && header_.bitsPerPixel == 32 && header_.compression == BiRgb) {
+        alphaAllZero_ = true;
+        const std::size_t end =
+            std::min(size_, header_.pixelOffset + rowBytes_ * static_cast<std::size_t>(height_));
+        for (std::size_t at = header_.pixelOffset + 3; at < end; at += 4)
+            if (data_[at] != 0) {
+                alphaAllZero_ = false;
+                break;
+            }
+    }
+    return ReadBand(error);
+}
+
+bool BmpRows::ReadBand(std::string& error) {
+    bandStart_ = bandEnd_;
+    bandEnd_ = std::min(bandStart_ + bandRows_, rowsHeld_);
+    const int rows = bandEnd_ - bandStart_;
+    if (rows <= 0) return true;
+    // The band's stored rows lie together: from its first upright row on when stored top row
+    // first, else from its last.
+    const int firstStored = topFirst_ ? bandStart_ : height_ - bandEnd_;
+    file_.resize(header_.pixelOffset);
+    const uint8_t* from = data_ + header_.pixelOffset + rowBytes_ * firstStored;
+    file_.insert(file_.end(), from, from + rowBytes_ * rows);
+    // The height field: 16 bits in an OS/2 1.x header, else 32, negative for top row first.
+    const int32_t height = topFirst_ ? -rows : rows;
+    if (header_.infoSize == 12) {
+        file_[20] = static_cast<uint8_t>(height);
+        file_[21] = static_cast<uint8_t>(height >> 8);
+    } else {
+        for (int b = 0; b < 4; ++b) file_[22 + b] = static_cast<uint8_t>(height >> (8 * b));
+    }
+    int width = 0;
+    int decodedRows = 0;
+    const char* reason = "stb_image cannot read it";
+    StbPixels stb;
+    stb.pixels =
+        DecodeStbBmp(file_.data(), static_cast<int>(file_.size()), width, decodedRows, reason);
+    if (stb.pixels == nullptr) {
+        error = std::string("bad BMP picture: ") + reason;
+        return false;
+    }
+    const std::size_t pixelCount = static_cast<std::size_t>(width_) * rows;
+    band_.resize(pixelCount * 3);
+    const uint8_t* in = stb.pixels;
+    // A band whose alpha is 0 throughout is taken as opaque by stb_image; in a picture whose
+    // alpha is not, its alpha is 0.
+    bool bandAlphaZero = false;
+    if (header_.infoSize != 12 && header_.bitsPerPixel == 32 && header_.compression == BiRgb &&
+        !alphaAllZero_) {
+        bandAlphaZero = true;
+        for (std::size_t at = 3; at < rowBytes_ * rows; at += 4)
+            if (from[at] != 0) {
+                bandAlphaZero = false;
+                break;
+            }
+    }
+    for (std::size_t k = 0; k < pixelCount; ++k, in += 4) {
+        const int alpha = bandAlphaZero ? 0 : in[3];
+        band_[3 * k] = OverBackground(in[0], alpha, background_);
+        band_[3 * k + 1] = OverBackground(in[1], alpha, background_);
+        band_[3 * k + 2] = OverBackground(in[2], alpha, background_);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenBmpPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                    PictureStream& stream, std::string& error) {
+    if (!StartsAsBmp(data, size)) {
+        error = "not a BMP picture: the BM signature or a known header is missing";
+        return false;
+    }
+    BmpHeader header;
+    if (!ReadHeader(data, size, header, error)) return false;
+    const long long rows = header.height < 0 ? -header.height : header.height;
+    if (std::string limit = PictureSizeError("BMP", header.width, rows, request); !limit.empty()) {
+        error = limit;
+        return false;
+    }
+    // Read in bands: a picture whose rows begin after its headers, the first of them in the file,
+    // and every row when stored bottom row first.
+    const bool runLength =
+        header.infoSize != 12 && (header.compression == BiRle8 || header.compression == BiRle4);
+    const std::size_t headersEnd = 14 + static_cast<std::size_t>(header.infoSize) +
+                                   (header.infoSize == 40 && header.compression == 3 ? 12 : 0);
+    const int rowsHeld = RowsHeld(header, size);
+    if (runLength || header.pixelOffset < headersEnd || header.pixelOffset > size || rowsHeld < 1 ||
+        (header.height > 0 && rowsHeld < rows)) {
+        Picture whole;
+        if (!ReadBmpWhole(data, size, header, request, whole, error)) return false;
+        std::vector<uint8_t> pixels = std::move(whole.pixels);
+        stream.rowsWithData = whole.height;
+        stream.header = std::move(whole);
+        stream.header.pixels = {};
+        stream.source = WholePictureRows(std::move(pixels));
+        return true;
+    }
+    auto source = std::make_unique<BmpRows>(data, size, header, request.background);
+    if (!source->Open(error)) return false;
+    Picture& picture = stream.header;
+    picture.format = PictureFormat::Bmp;
+    picture.width = picture.fullWidth = static_cast<int>(header.width);
+    picture.height = picture.fullHeight = static_cast<int>(rows);
+    stream.rowsWithData = std::min(picture.height, rowsHeld + 1);
+    stream.source = std::move(source);
+    return true;
+}
+
+bool ReadBmpPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                    Picture& picture, std::string& error) {
+    return ReadStreamWhole(OpenBmpPicture, data, size, request, picture, error);
 }
 
 namespace {
@@ -339,5 +552,5 @@ constinit const FormatReader BmpFormatReader{
     .startsAs = StartsAsBmp,
     .damaged = DamagedBmp,
     .byteLimit = BmpByteLimit,
-    .readWhole = ReadBmpPicture,
+    .openStream = OpenBmpPicture,
 };

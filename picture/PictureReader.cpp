@@ -93,7 +93,10 @@ bool ReadStreamWhole(OpenStream open, const uint8_t* data, std::size_t size,
     const std::size_t rowBytes = PictureRowBytes(stream.header);
     std::vector<uint8_t> pixels;
     pixels.reserve(rowBytes * static_cast<std::size_t>(stream.rowsWithData));
-    for (int y = 0; y < stream.header.height && stream.header.truncatedLine < 0; ++y) {
+    // A picture found cut short at the open holds every row already.
+    const bool cutAtOpen = stream.header.truncatedLine >= 0;
+    for (int y = 0; y < stream.header.height && (cutAtOpen || stream.header.truncatedLine < 0);
+         ++y) {
         pixels.resize(rowBytes * static_cast<std::size_t>(y + 1));
         if (!ReadPictureRow(stream, pixels.data() + rowBytes * y, error)) return false;
     }
