@@ -1,6 +1,6 @@
-// NetpbmReader.cpp — libnetpbm through dlopen on the bytes as a memory stream. Its errors end the
-// process unless a jump buffer is set: each call into it is a small step with its own setjmp that
-// holds no C++ objects, and the message comes through our error function.
+// NetpbmReader.cpp — libnetpbm through dlopen on the bytes as a memory stream, a row a pull. Its
+// errors end the process unless a jump buffer is set: each call into it is a small step with its
+// own setjmp that holds no C++ objects, and the message comes through our error function.
 #include "picture/private/NetpbmReader.h"
 
 #include <netpbm/pam.h>
@@ -39,9 +39,10 @@ struct NetpbmLibrary {
 // libnetpbm's last error message (its error function is given no context of ours).
 char errorMessage[512];
 
-// Held for the whole read of a picture: libnetpbm's jump buffer and our error message are the
-// process's, so pictures read on several threads take turns.
-std::mutex netpbmTurn;
+// Held from a picture's open to its last row: libnetpbm's jump buffer and our error message are
+// the process's, so pictures read on several threads take turns (one thread may hold several
+// pictures: each call sets its own jump buffer).
+std::recursive_mutex netpbmTurn;
 
 void OnError(const char* message) {
     std::snprintf(errorMessage, sizeof errorMessage, "%s", message);
@@ -161,83 +162,157 @@ bool StartsAsNetpbm(const uint8_t* data, std::size_t size) {
     return size >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7';
 }
 
-bool ReadNetpbmPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
-                       Picture& picture, std::string& error) {
-    if (!StartsAsNetpbm(data, size)) {
-        error = "not a netpbm picture: the signature P1 to P7 is missing";
-        return false;
+namespace {
+
+// A netpbm picture's rows as libnetpbm reads them, one a pull; libnetpbm is held from the open
+// until the last row is read (or the stream is given up), and the rows past those the data holds
+// are colour 0.
+class NetpbmRows : public PictureRowSource {
+public:
+    NetpbmRows(const NetpbmLibrary* netpbm, int background)
+        : turn_(netpbmTurn),
+          handles_(std::make_unique<NetpbmHandles>(NetpbmHandles{netpbm})),
+          header_(std::make_unique<struct pam>()),
+          jump_(std::make_unique<Jump>()),
+          background_(background) {}
+
+    // Reads the header; false with `error`.
+    bool Open(const uint8_t* data, std::size_t size, const PictureRequest& request,
+              Picture& picture, std::string& error);
+
+    long long RowsHeld() const { return rowsHeld_; }
+
+    bool NextRow(Picture& header, uint8_t* out, std::string& error) override {
+        const int width = header_->width;
+        if (next_ >= rowsHeld_) {
+            if (header.truncatedLine < 0) header.truncatedLine = static_cast<int>(rowsHeld_);
+            std::memset(out, 0, static_cast<std::size_t>(width) * 3);
+            ++next_;
+            return true;
+        }
+        const NetpbmLibrary& netpbm = *handles_->netpbm;
+        errorMessage[0] = '\0';
+        if (!ReadRow(netpbm, *header_, handles_->row, *jump_)) {
+            error = std::string("bad netpbm picture: ") + errorMessage;
+            return false;
+        }
+        ++next_;
+        const unsigned depth = header_->depth;
+        const unsigned long maxval = header_->maxval;
+        const bool alpha = depth == 2 || depth == 4;
+        const bool colour = depth >= 3;
+        auto eight = [maxval](sample value) {
+            return static_cast<int>((std::min<sample>(value, maxval) * 255 + maxval / 2) / maxval);
+        };
+        for (int x = 0; x < width; ++x, out += 3) {
+            const sample* s = handles_->row[x];
+            const int a = alpha ? eight(s[depth - 1]) : 255;
+            const int r = eight(s[0]);
+            out[0] = OverBackground(r, a, background_);
+            out[1] = colour ? OverBackground(eight(s[1]), a, background_) : out[0];
+            out[2] = colour ? OverBackground(eight(s[2]), a, background_) : out[0];
+        }
+        if (next_ == rowsHeld_) {
+            // libnetpbm is given back once the rows the data holds are read.
+            passed_ = BytesPassed();
+            handles_.reset();
+            turn_.unlock();
+        }
+        return true;
     }
-    const std::lock_guard<std::mutex> turn(netpbmTurn);
-    const NetpbmLibrary* netpbm = OpenNetpbm(error);
-    if (netpbm == nullptr) return false;
-    NetpbmHandles handles{netpbm};
-    handles.file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    if (handles.file == nullptr) throw std::bad_alloc();
+
+    // What libnetpbm's stream has read.
+    std::size_t BytesPassed() const override {
+        if (handles_ == nullptr) return passed_;
+        const long at = std::ftell(handles_->file);
+        return at < 0 ? 0 : static_cast<std::size_t>(at);
+    }
+
+private:
+    std::unique_lock<std::recursive_mutex> turn_;
+    std::unique_ptr<NetpbmHandles> handles_;
+    std::unique_ptr<struct pam> header_;
+    std::unique_ptr<Jump> jump_;
+    int background_;
+    long long rowsHeld_ = 0;
+    long long next_ = 0;
+    std::size_t passed_ = 0;
+};
+
+bool NetpbmRows::Open(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                      Picture& picture, std::string& error) {
+    const NetpbmLibrary& netpbm = *handles_->netpbm;
+    handles_->file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (handles_->file == nullptr) throw std::bad_alloc();
     auto failed = [&] {
         error = std::string("bad netpbm picture: ") + errorMessage;
         return false;
     };
-
-    auto header = std::make_unique<struct pam>();
-    auto jump = std::make_unique<Jump>();
+    struct pam& header = *header_;
     errorMessage[0] = '\0';
-    if (!ReadHeader(*netpbm, handles.file, *header, *jump)) return failed();
-    if (std::string limit = PictureSizeError("netpbm", header->width, header->height, request);
+    if (!ReadHeader(netpbm, handles_->file, header, *jump_)) return failed();
+    if (std::string limit = PictureSizeError("netpbm", header.width, header.height, request);
         !limit.empty()) {
         error = limit;
         return false;
     }
-    const unsigned depth = header->depth;
+    const unsigned depth = header.depth;
     if (depth < 1 || depth > 4) {
         error = "bad netpbm picture: a PAM of " + std::to_string(depth) + " planes (" +
-                header->tuple_type + ") is not a picture of grey or RGB, with or without alpha";
+                header.tuple_type + ") is not a picture of grey or RGB, with or without alpha";
         return false;
     }
-    if (header->maxval < 1 || header->maxval > 65535) {
-        error = "bad netpbm picture: its maxval " + std::to_string(header->maxval) +
+    if (header.maxval < 1 || header.maxval > 65535) {
+        error = "bad netpbm picture: its maxval " + std::to_string(header.maxval) +
                 " is not between 1 and 65535";
         return false;
     }
     // An image shorter than its header says is read as far as its whole rows go (libnetpbm's
     // own refusal, in the middle of a row, would leave that row's buffer behind); the rest is
     // colour 0.
-    const long at = std::ftell(handles.file);
+    const long at = std::ftell(handles_->file);
     const std::size_t left = at < 0 ? 0 : size - static_cast<std::size_t>(at);
-    const unsigned long long raw = RawImageBytes(*header);
-    const long long rowsHeld = std::min<long long>(
-        header->height, raw > 0 ? static_cast<long long>(left / (raw / header->height))
-                                : PlainRowsHeld(data + (size - left), left, *header));
-    if (!AllocateRow(*netpbm, *header, handles.row, *jump)) return failed();
-
-    const int width = header->width;
-    const int height = header->height;
-    const unsigned long maxval = header->maxval;
-    const bool alpha = depth == 2 || depth == 4;
-    const bool colour = depth >= 3;
-    std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    auto eight = [maxval](sample value) {
-        return static_cast<int>((std::min<sample>(value, maxval) * 255 + maxval / 2) / maxval);
-    };
-    for (int y = 0; y < rowsHeld; ++y) {
-        if (!ReadRow(*netpbm, *header, handles.row, *jump)) return failed();
-        uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x, out += 3) {
-            const sample* s = handles.row[x];
-            const int a = alpha ? eight(s[depth - 1]) : 255;
-            const int r = eight(s[0]);
-            out[0] = OverBackground(r, a, request.background);
-            out[1] = colour ? OverBackground(eight(s[1]), a, request.background) : out[0];
-            out[2] = colour ? OverBackground(eight(s[2]), a, request.background) : out[0];
-        }
-    }
-
-    picture = Picture{};
+    const unsigned long long raw = RawImageBytes(header);
+    rowsHeld_ = std::min<long long>(header.height,
+                                    raw > 0 ? static_cast<long long>(left / (raw / header.height))
+                                            : PlainRowsHeld(data + (size - left), left, header));
+    if (!AllocateRow(netpbm, header, handles_->row, *jump_)) return failed();
     picture.format = PictureFormat::Netpbm;
-    picture.width = picture.fullWidth = width;
-    picture.height = picture.fullHeight = height;
-    picture.pixels = std::move(rgb);
-    if (rowsHeld < height) picture.truncatedLine = static_cast<int>(rowsHeld);
+    picture.width = picture.fullWidth = header.width;
+    picture.height = picture.fullHeight = header.height;
+    if (rowsHeld_ == 0) {
+        passed_ = BytesPassed();
+        handles_.reset();
+        turn_.unlock();
+    }
     return true;
+}
+
+}  // namespace
+
+bool OpenNetpbmPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                       PictureStream& stream, std::string& error) {
+    if (!StartsAsNetpbm(data, size)) {
+        error = "not a netpbm picture: the signature P1 to P7 is missing";
+        return false;
+    }
+    const NetpbmLibrary* netpbm = nullptr;
+    {
+        const std::lock_guard<std::recursive_mutex> turn(netpbmTurn);
+        netpbm = OpenNetpbm(error);
+    }
+    if (netpbm == nullptr) return false;
+    auto rows = std::make_unique<NetpbmRows>(netpbm, request.background);
+    if (!rows->Open(data, size, request, stream.header, error)) return false;
+    stream.rowsWithData =
+        static_cast<int>(std::min<long long>(stream.header.height, rows->RowsHeld() + 1));
+    stream.source = std::move(rows);
+    return true;
+}
+
+bool ReadNetpbmPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                       Picture& picture, std::string& error) {
+    return ReadStreamWhole(OpenNetpbmPicture, data, size, request, picture, error);
 }
 
 namespace {
@@ -337,5 +412,5 @@ constinit const FormatReader NetpbmFormatReader{
     .facts = {PictureFormat::Netpbm, "netpbm", NetpbmEndings, NetpbmLibraries, NetpbmMimeTypes},
     .startsAs = StartsAsNetpbm,
     .fileEnd = NetpbmFileEnd,
-    .readWhole = ReadNetpbmPicture,
+    .openStream = OpenNetpbmPicture,
 };

@@ -532,7 +532,8 @@ TEST(FormatReaders, NetpbmErrorsAreCaughtWithLibnetpbmsReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_GT(error.size(), std::string("bad netpbm picture: ").size()) << error;
     }
-    // Cut short, raw or plain, the whole rows there are are read, the rest colour 0.
+    // Cut short, raw or plain, the whole rows there are are read, then the row where the data
+    // ends, colour 0 (the rest colour 0 too, taking no memory).
     for (const std::string& file :
          {"P5\n4 4\n255\n" + std::string(7, 'a'), std::string("P2\n2 4\n255\n97 97\n# a\n97 9"),
           std::string("P1\n2 4\n00 0")}) {
@@ -541,7 +542,7 @@ TEST(FormatReaders, NetpbmErrorsAreCaughtWithLibnetpbmsReason) {
         std::string error;
         ASSERT_TRUE(ReadNetpbmPicture(Bytes(file), file.size(), {}, picture, error)) << error;
         EXPECT_EQ(picture.truncatedLine, 1);
-        ASSERT_EQ(picture.pixels.size(), 4u * 3 * (file[1] == '5' ? 4 : 2));
+        ASSERT_EQ(picture.pixels.size(), 2u * 3 * (file[1] == '5' ? 4 : 2));
         EXPECT_NE(picture.pixels[0], 0);
         const auto rest = picture.pixels.begin() + 3 * picture.width;
         EXPECT_TRUE(std::all_of(rest, picture.pixels.end(), [](uint8_t v) { return v == 0; }));
