@@ -93,3 +93,12 @@ int KermitsOn(const std::string& port) {
     }
     return count;
 }
+
+bool AwaitKermits(const std::string& port, int count) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (KermitsOn(port) != count) {
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}

@@ -48,3 +48,7 @@ struct LinePair {
 
 // How many kermit processes run with `port` as the line our transfer gave them.
 int KermitsOn(const std::string& port);
+
+// Waits until `count` kermit processes run on `port` (KermitsOn), at most 30 seconds: a bound
+// for a loaded machine, met at once on a quiet one. False when the count was not reached.
+bool AwaitKermits(const std::string& port, int count);

@@ -8,11 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FarEnd.h"
@@ -268,10 +266,7 @@ TEST(Pcx2GrobSend, InterruptedEndsItsKermitAndSaysPressAttn) {
     const std::string errors = dir.path() + "/errors";
     const pid_t program =
         StartConverter({"--send", line.port, "--no-output", picture}, "/dev/null", errors);
-    for (int i = 0; i < 500 && KermitsOn(line.port) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(KermitsOn(line.port), 1);
+    EXPECT_TRUE(AwaitKermits(line.port, 1)) << ReadHostFile(errors);
     // timeout passes the signal on to pcx2grob.
     kill(program, SIGINT);
 
@@ -305,6 +300,7 @@ TEST(Pcx2GrobSend, NoTransferOutlivesTheProgramHoweverItEnds) {
     const std::string picture = WritePicture(dir, "cat.pcx");
     const std::string tmp = dir.Dir("tmp");
     const std::string program = std::string(PICGROB_BINARY_DIR) + "/pcx2grob";
+    const std::string errors = dir.path() + "/errors";
     const auto start = [&](const std::vector<std::string>& args) {
         std::vector<std::string> words = {program};
         words.insert(words.end(), args.begin(), args.end());
@@ -312,9 +308,10 @@ TEST(Pcx2GrobSend, NoTransferOutlivesTheProgramHoweverItEnds) {
         if (child == 0) {
             setenv("TMPDIR", tmp.c_str(), 1);
             const int null = open("/dev/null", O_RDWR);
+            const int said = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(null, 0);
             dup2(null, 1);
-            dup2(null, 2);
+            dup2(said, 2);
             std::vector<char*> argv;
             for (std::string& w : words) argv.push_back(w.data());
             argv.push_back(nullptr);
@@ -326,18 +323,15 @@ TEST(Pcx2GrobSend, NoTransferOutlivesTheProgramHoweverItEnds) {
     for (const int signal : {SIGQUIT, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
         const pid_t sender = start({"--send", line.port, "--no-output", picture});
-        for (int i = 0; i < 500 && KermitsOn(line.port) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(KermitsOn(line.port), 1);
+        // Sent as soon as the kermit runs, while it may still be starting.
+        ASSERT_TRUE(AwaitKermits(line.port, 1)) << ReadHostFile(errors);
         kill(sender, signal);
         int status = 0;
         ASSERT_EQ(waitpid(sender, &status, 0), sender);
         if (signal == SIGQUIT) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         }
-        for (int i = 0; i < 300 && KermitsOn(line.port) > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(KermitsOn(line.port), 0);
+        EXPECT_TRUE(AwaitKermits(line.port, 0)) << ReadHostFile(errors);
         if (signal == SIGKILL) {
             EXPECT_EQ(Entries(tmp).rfind("picgrob-send-", 0), 0u) << Entries(tmp);
             const pid_t next = start({"--send", dir.path() + "/ttyNONE", "--no-output", picture});

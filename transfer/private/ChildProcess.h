@@ -35,8 +35,8 @@ struct ChildResult {
 // `onTick` is called about ten times a second while it runs, ending it as TimedOut when it
 // returns false. Signals SIGINT, SIGTERM, SIGHUP and SIGQUIT are caught while it runs (our
 // earlier handlers restored after), so a Ctrl+C or Ctrl+\ reaches us and we end the child's group:
-// SIGTERM, then SIGKILL two seconds later. Should we die otherwise (SIGKILL), the child is sent
-// SIGTERM by the kernel.
+// SIGHUP, then SIGKILL two seconds later. Should we die otherwise (SIGKILL), the child is sent
+// SIGHUP by the kernel.
 ChildResult RunChild(const ChildCommand& command, int seconds,
                      const std::function<void(std::string_view)>& onOutput,
                      const std::function<bool()>& onTick);
