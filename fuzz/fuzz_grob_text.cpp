@@ -71,10 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (static_cast<long>(object.width) * object.height <= 64 * 64) {
         std::vector<uint8_t> rgb;
         int width = 0, height = 0;
-        if (!RenderGrobPreview(object, 1, 2, rgb, width, height, error)) std::abort();
+        PreviewRefusal refusal;
+        if (!RenderGrobPreview(object, 1, 2, rgb, width, height, refusal)) std::abort();
         if (rgb.size() != static_cast<size_t>(width) * height * 3) std::abort();
         for (const int bitmaps : {2, 3}) {
-            const bool accepted = RenderGrobPreview(object, bitmaps, 1, rgb, width, height, error);
+            const bool accepted =
+                RenderGrobPreview(object, bitmaps, 1, rgb, width, height, refusal);
             if (accepted != (object.height % bitmaps == 0)) std::abort();
         }
     }

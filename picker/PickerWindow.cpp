@@ -416,9 +416,9 @@ private:
         // The calculator's screen, as the preview draws it.
         std::vector<uint8_t> rgb;
         int width = 0, height = 0;
-        std::string error;
+        PreviewRefusal refusal;
         screenHeight_ = 0;
-        if (RenderGrobPreview(grob_, planes_, layout_.screenScale, rgb, width, height, error)) {
+        if (RenderGrobPreview(grob_, planes_, layout_.screenScale, rgb, width, height, refusal)) {
             screenHeight_ = height / layout_.screenScale;
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {

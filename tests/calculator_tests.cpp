@@ -43,8 +43,8 @@ TEST(CalculatorHp48, ObjectsPreviewAndHelpSpellItsFacts) {
     Grob dot = Grob::Clear(2, 1);
     dot.SetPixel(1, 0, true);
     PreviewImage image;
-    std::string error;
-    ASSERT_TRUE(RenderObjectPreview(dot, 1, 1, image, error)) << error;
+    PreviewRefusal refusal;
+    ASSERT_TRUE(RenderObjectPreview(dot, 1, 1, image, refusal)) << refusal.reason;
     EXPECT_EQ(std::vector<uint8_t>(image.rgb.begin(), image.rgb.end()),
               (std::vector<uint8_t>{190, 202, 172, 28, 34, 28}));
 

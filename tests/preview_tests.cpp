@@ -16,6 +16,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
 #include "tone/Preview.h"
+#include "tools/pcx2grob/Messages.h"
 
 namespace {
 
@@ -216,14 +217,14 @@ TEST(Pcx2GrobPreview, MalformedGrobTextIsRefusedSayingWhatIsWrong) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         // The reader names the fault ...
         Grob object;
-        std::string error;
+        PreviewRefusal refusal;
         std::vector<uint8_t> rgb;
         int width = 0;
         int height = 0;
-        const bool read = ParseGrobText(c.text, object, error) &&
-                          RenderGrobPreview(object, c.grey ? 2 : 1, 3, rgb, width, height, error);
+        const bool read = ParseGrobText(c.text, object, refusal.reason) &&
+                          RenderGrobPreview(object, c.grey ? 2 : 1, 3, rgb, width, height, refusal);
         EXPECT_FALSE(read);
-        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_NE(refusal.reason.find(c.why), std::string::npos) << refusal.reason;
         if (!StartsAsGrobText(c.text)) continue;
 
         // ... and the viewer stops with it, writing no picture.
@@ -274,11 +275,17 @@ TEST(Pcx2GrobPreview, TooLargeAPreviewIsRefusedBeforeItIsMade) {
     std::vector<uint8_t> rgb;
     int width = 0;
     int height = 0;
-    std::string error;
-    EXPECT_FALSE(RenderGrobPreview(grob, 1, 2, rgb, width, height, error));
-    EXPECT_NE(error.find("smaller --scale"), std::string::npos) << error;
+    PreviewRefusal refusal;
+    EXPECT_FALSE(RenderGrobPreview(grob, 1, 2, rgb, width, height, refusal));
+    EXPECT_TRUE(refusal.oversize);
+    EXPECT_EQ(refusal.width, 8192);
+    EXPECT_EQ(refusal.height, 8192);
+    EXPECT_EQ(FaultText(PreviewRefused("big.hp", refusal)),
+              "big.hp: the preview would be 8192 x 8192 pixels, and --preview draws at most "
+              "50000000; give a smaller --scale");
     EXPECT_TRUE(rgb.empty());
-    EXPECT_TRUE(RenderGrobPreview(grob, 2, 1, rgb, width, height, error)) << error;
+    refusal = {};
+    EXPECT_TRUE(RenderGrobPreview(grob, 2, 1, rgb, width, height, refusal)) << refusal.reason;
     EXPECT_EQ(height, 2048);
 }
 

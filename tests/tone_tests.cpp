@@ -43,8 +43,9 @@ TEST(ToneLevels, EveryStepReadsTheOneTable) {
             std::vector<uint8_t> rgb;
             int width = 0;
             int height = 0;
-            std::string error;
-            ASSERT_TRUE(RenderGrobPreview(object, bitmaps, 1, rgb, width, height, error)) << error;
+            PreviewRefusal refusal;
+            ASSERT_TRUE(RenderGrobPreview(object, bitmaps, 1, rgb, width, height, refusal))
+                << refusal.reason;
             if (bitmaps < 3) {
                 const uint8_t* shade = Hp48.shades[3 - level];
                 EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.end()),

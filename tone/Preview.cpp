@@ -37,27 +37,29 @@ std::array<Shade, 8> ShadesOf(const Calculator& calculator, int bitmaps) {
 }  // namespace
 
 bool RenderGrobPreview(const Grob& grob, int bitmaps, int scale, std::vector<uint8_t>& rgb,
-                       int& width, int& height, std::string& error, const Calculator& calculator) {
+                       int& width, int& height, PreviewRefusal& refusal,
+                       const Calculator& calculator) {
     if (scale < 1 || scale > MaxPreviewScale) {
-        error = "the preview scale must be from 1 to " + std::to_string(MaxPreviewScale);
+        refusal.reason = "the preview scale must be from 1 to " + std::to_string(MaxPreviewScale);
         return false;
     }
     if (bitmaps == 2 && grob.height % 2 != 0) {
-        error = "a four-grey GROB has an even height (two bitmaps); this one is " +
-                std::to_string(grob.height) + " high";
+        refusal.reason = "a four-grey GROB has an even height (two bitmaps); this one is " +
+                         std::to_string(grob.height) + " high";
         return false;
     }
     if (bitmaps == 3 && grob.height % 3 != 0) {
-        error = "an eight-grey GROB has a height that three divides (three bitmaps); this one is " +
-                std::to_string(grob.height) + " high";
+        refusal.reason =
+            "an eight-grey GROB has a height that three divides (three bitmaps); this one is " +
+            std::to_string(grob.height) + " high";
         return false;
     }
     const int shownHeight = grob.height / bitmaps;
     const long pixels = static_cast<long>(grob.width) * scale * shownHeight * scale;
     if (pixels > PreviewPixelLimit) {
-        error = "the preview would be " + std::to_string(grob.width * scale) + " x " +
-                std::to_string(shownHeight * scale) + " pixels, and --preview draws at most " +
-                std::to_string(PreviewPixelLimit) + "; give a smaller --scale";
+        refusal.oversize = true;
+        refusal.width = grob.width * scale;
+        refusal.height = shownHeight * scale;
         return false;
     }
     width = grob.width * scale;

@@ -1,20 +1,14 @@
 // PreviewSteps.cpp — the previews drawn in memory from the object or from a GROB file's bytes.
 #include "tone/PreviewSteps.h"
 
-#include "tone/Preview.h"
-
 bool RenderObjectPreview(const Grob& grob, int bitmaps, int scale, PreviewImage& image,
-                         std::string& error) {
-    return RenderGrobPreview(grob, bitmaps, scale, image.rgb, image.width, image.height, error);
+                         PreviewRefusal& refusal) {
+    return RenderGrobPreview(grob, bitmaps, scale, image.rgb, image.width, image.height, refusal);
 }
 
-bool RenderFilePreview(const std::string& name, std::string_view bytes, int bitmaps, int scale,
-                       PreviewImage& image, std::string& error) {
+bool RenderFilePreview(std::string_view bytes, int bitmaps, int scale, PreviewImage& image,
+                       PreviewRefusal& refusal) {
     Grob grob;
-    if (!ParseGrobFile(bytes, grob, error) ||
-        !RenderGrobPreview(grob, bitmaps, scale, image.rgb, image.width, image.height, error)) {
-        error = name + ": " + error;
-        return false;
-    }
-    return true;
+    return ParseGrobFile(bytes, grob, refusal.reason) &&
+           RenderGrobPreview(grob, bitmaps, scale, image.rgb, image.width, image.height, refusal);
 }

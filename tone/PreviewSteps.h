@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grob/Grob.h"
+#include "tone/Preview.h"
 
 // A preview picture: width x height rows of red, green, blue.
 struct PreviewImage {
@@ -16,11 +17,11 @@ struct PreviewImage {
     int height = 0;
 };
 
-// The preview of the object about to be written; false with `error`.
+// The preview of the object about to be written; false with `refusal`.
 bool RenderObjectPreview(const Grob& grob, int bitmaps, int scale, PreviewImage& image,
-                         std::string& error);
+                         PreviewRefusal& refusal);
 
-// The preview of the GROB file `name` whose bytes are given (ASCII or binary form); false with
-// `error` naming the file and what is wrong with it.
-bool RenderFilePreview(const std::string& name, std::string_view bytes, int bitmaps, int scale,
-                       PreviewImage& image, std::string& error);
+// The preview of the GROB file whose bytes are given (ASCII or binary form); false with
+// `refusal`, its reason also what is wrong with the file's bytes.
+bool RenderFilePreview(std::string_view bytes, int bitmaps, int scale, PreviewImage& image,
+                       PreviewRefusal& refusal);

@@ -49,6 +49,16 @@ Fault Failure(const std::string& what) {
     return {FaultKind::Failure, {}, what};
 }
 
+Fault PreviewRefused(const std::string& name, const PreviewRefusal& refusal) {
+    const std::string reason =
+        refusal.oversize
+            ? "the preview would be " + std::to_string(refusal.width) + " x " +
+                  std::to_string(refusal.height) + " pixels, and --preview draws at most " +
+                  std::to_string(PreviewPixelLimit) + "; give a smaller --scale"
+            : refusal.reason;
+    return Failure(name.empty() ? reason : name + ": " + reason);
+}
+
 Fault CutShortFault(const std::string& name, const std::string& truncation) {
     return ReadFault(name,
                      truncation + "; the file is cut short (--partial converts what there is)");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tone/Preview.h"
+
 // What went wrong, by kind; the printer makes its words.
 enum class FaultKind {
     CannotRead,     // "cannot read SUBJECT: REASON"
@@ -30,6 +32,10 @@ Fault ConvertFault(const std::string& name, const std::string& reason);
 Fault SendFault(const std::string& subject, const std::string& reason);
 Fault UsageFault(const std::string& what);
 Fault Failure(const std::string& what);
+
+// A preview that is not drawn, of the GROB file `name` or, with `name` empty, of the object: what
+// is wrong, or the preview's size and the options that make it smaller.
+Fault PreviewRefused(const std::string& name, const PreviewRefusal& refusal);
 
 // A picture found cut short, which is refused without --partial: "cannot read NAME: the picture
 // data ends in ...; the file is cut short (--partial converts what there is)".

@@ -211,11 +211,11 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
     if (refusal) return Failed(*refusal);
     steps->End();
 
-    std::string error;
+    PreviewRefusal previewRefusal;
     PreviewImage preview;
-    if (plan.preview &&
-        !RenderObjectPreview(object->Object(), plan.tone.bitmaps, plan.scale, preview, error))
-        return Failed(Failure(error));
+    if (plan.preview && !RenderObjectPreview(object->Object(), plan.tone.bitmaps, plan.scale,
+                                             preview, previewRefusal))
+        return Failed(PreviewRefused("", previewRefusal));
     object->Finish();
     if (!writing || (!plan.output.empty() && !out.Commit(writeError)))
         return Failed(WriteFault(shownOutput, writeError));
@@ -262,14 +262,14 @@ void ViewGrobFile(const Options& options, const std::string& name, const InputFi
             UsageFault(name + " is a GROB file: only " + GrobFileOptionsText() + " apply to it"));
         return;
     }
-    std::string error;
     std::string reason;
     const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()),
                                  input.bytes.size());
     if (options.preview) {
         PreviewImage preview;
-        if (!RenderFilePreview(name, bytes, options.bitmaps, options.scale, preview, error))
-            return printer.Report(Failure(error));
+        PreviewRefusal refusal;
+        if (!RenderFilePreview(bytes, options.bitmaps, options.scale, preview, refusal))
+            return printer.Report(PreviewRefused(name, refusal));
         const KeptFiles kept = InputsOfRun({name});
         if (!CheckOutputFile(*options.preview, kept, reason))
             return printer.Report(PreviewFault(*options.preview, reason));
