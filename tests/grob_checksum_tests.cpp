@@ -8,6 +8,7 @@
 
 #include "grob/Grob.h"
 #include "grob/GrobChecksum.h"
+#include "tests/support/NibbleCrc.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ std::vector<unsigned> ObjectNibbles(const Grob& grob) {
         nibbles.push_back(byte >> 4);
     }
     return nibbles;
-}
-
-uint16_t BitwiseCrc(const std::vector<unsigned>& nibbles) {
-    uint16_t crc = 0;
-    for (unsigned nibble : nibbles)
-        for (int bit = 0; bit < 4; ++bit) {
-            const bool low = ((crc ^ (nibble >> bit)) & 1) != 0;
-            crc = static_cast<uint16_t>((crc >> 1) ^ (low ? 0x8408 : 0));
-        }
-    return crc;
 }
 
 Grob Object(int width, int height, std::vector<uint8_t> bits) {
@@ -87,7 +78,7 @@ TEST(GrobChecksum, AgreesWithABitwiseCrcOnScreensAndOddSizes) {
                 seed = seed * 1103515245u + 12345u;
                 grob.SetPixel(x, y, (seed >> 16) & 1);
             }
-        EXPECT_EQ(GrobChecksum(grob), BitwiseCrc(ObjectNibbles(grob))) << size[0] << "x" << size[1];
+        EXPECT_EQ(GrobChecksum(grob), NibbleCrc(ObjectNibbles(grob))) << size[0] << "x" << size[1];
         EXPECT_EQ(GrobObjectNibbles(grob.width, grob.height), ObjectNibbles(grob).size());
     }
     // A full screen: 17 bytes a row, 64 rows and the four fields.

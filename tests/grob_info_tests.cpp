@@ -8,22 +8,11 @@
 #include <vector>
 
 #include "tests/support/ConverterRun.h"
+#include "tests/support/NibbleCrc.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPicture.h"
 
 namespace {
-
-// The CRC of the calculator's circuit over nibbles, one bit at a time: the reflected CCITT
-// polynomial 8408h, the low bit of each nibble first, from 0.
-uint16_t NibbleCrc(const std::vector<unsigned>& nibbles) {
-    uint16_t crc = 0;
-    for (unsigned nibble : nibbles)
-        for (int bit = 0; bit < 4; ++bit) {
-            const bool low = ((crc ^ (nibble >> bit)) & 1) != 0;
-            crc = static_cast<uint16_t>((crc >> 1) ^ (low ? 0x8408 : 0));
-        }
-    return crc;
-}
 
 // A binary transfer file's object is the calculator's memory as it is, from its ninth byte: its
 // nibbles, the low one of each byte first.
