@@ -20,7 +20,8 @@ command -v xdotool >/dev/null || fail "xdotool is not installed"
 command -v socat >/dev/null || fail "socat is not installed"
 
 NoWindowExitCode=69
-windowWaitSeconds=20
+# A bound for a loaded machine: a window shows within a second on a quiet one.
+windowWaitSeconds=60
 
 serverPids=()
 churnPids=()
@@ -36,8 +37,7 @@ trap stopAll EXIT
 
 now() { date +%s%N; }
 
-# --- The servers (left to reset as X servers do), on each a client that connects and leaves
-# again and again ---------------------------------------------------------------------------------
+# --- The servers (left to reset as X servers do) ----------------------------------------------
 displays=()
 for s in $(seq "$servers"); do
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display$s" 2>"$work/xvfb$s.err" &
@@ -51,11 +51,6 @@ for s in $(seq "$servers"); do
     [ -s "$work/display$s" ] || fail "Xvfb $s did not start"
     displays+=(":$(head -n1 "$work/display$s")")
 done
-for display in "${displays[@]}"; do
-    (while :; do DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1; done) &
-    churnPids+=($!)
-done
-
 # The window of process $2 on display $1, or nothing. A search can die on a window that vanishes
 # while it walks the tree (another client's), so it is asked again by the caller.
 windowOf() { DISPLAY=$1 xdotool search --pid "$2" 2>/dev/null | head -n1; }
@@ -136,7 +131,14 @@ startsAndShows late ":$frontNumber"
 echo "start_test: a display that came up 0.5 s after the start showed the window after" \
     "$shownMs ms"
 
-# --- Waves of starts at once -------------------------------------------------------------------
+# --- Waves of starts at once, on each server a client that connects and leaves again and again --
+# Each time that client leaves, the server resets and drops a connection being set up meanwhile.
+# Only here: under load those resets could take every one of the seven tries of a single start
+# above, whose own faults (a dropped first connection, a late display) are what it tests.
+for display in "${displays[@]}"; do
+    (while :; do DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1; done) &
+    churnPids+=($!)
+done
 begin=$(now)
 slowestMs=0
 starts=0
