@@ -783,21 +783,25 @@ TEST_F(Pcx2GrobSafety, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
     ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
     const std::string victim = dir.File("victim", "root's own file");
     ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    // Each run refused, saying why: the link is named.
+    const auto refused = [&](const std::string& link,
+                             const std::vector<std::vector<std::string>>& runs) {
+        for (const std::vector<std::string>& args : runs) {
+            SCOPED_TRACE(args[0]);
+            Outcome outcome = RunChild(args);
+            EXPECT_EQ(outcome.how, "exit 1");
+            EXPECT_NE(outcome.err.find(": " + link +
+                                       " is a link another user made in a folder "
+                                       "everyone may write: not followed\n"),
+                      std::string::npos)
+                << outcome.err;
+        }
+    };
     const std::string planted = shared + "/out.HP";
     ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
     ASSERT_EQ(lchown(planted.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-o", planted, picturePath},
-          std::vector<std::string>{"--preview", planted, "--no-output", picturePath}}) {
-        SCOPED_TRACE(args[0]);
-        Outcome outcome = RunChild(args);
-        EXPECT_EQ(outcome.how, "exit 1");
-        EXPECT_NE(outcome.err.find(": " + planted +
-                                   " is a link another user made in a folder "
-                                   "everyone may write: not followed\n"),
-                  std::string::npos)
-            << outcome.err;
-    }
+    refused(planted,
+            {{"-o", planted, picturePath}, {"--preview", planted, "--no-output", picturePath}});
     EXPECT_EQ(ReadHostFile(victim), "root's own file");
     struct stat info {};
     ASSERT_EQ(lstat(planted.c_str(), &info), 0);
@@ -809,20 +813,9 @@ TEST_F(Pcx2GrobSafety, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
     const std::string folderLink = shared + "/pics";
     ASSERT_EQ(symlink(rootOnly.c_str(), folderLink.c_str()), 0);
     ASSERT_EQ(lchown(folderLink.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-o", folderLink + "/out.HP", picturePath},
-          std::vector<std::string>{"--output-dir", folderLink, picturePath},
-          std::vector<std::string>{"--preview", folderLink + "/p.png", "--no-output",
-                                   picturePath}}) {
-        SCOPED_TRACE(args[0]);
-        Outcome outcome = RunChild(args);
-        EXPECT_EQ(outcome.how, "exit 1");
-        EXPECT_NE(outcome.err.find(": " + folderLink +
-                                   " is a link another user made in a folder "
-                                   "everyone may write: not followed\n"),
-                  std::string::npos)
-            << outcome.err;
-    }
+    refused(folderLink, {{"-o", folderLink + "/out.HP", picturePath},
+                         {"--output-dir", folderLink, picturePath},
+                         {"--preview", folderLink + "/p.png", "--no-output", picturePath}});
     EXPECT_EQ(Entries(rootOnly), "");
 
     // Root's own link there is followed as it always is.

@@ -1,7 +1,7 @@
 // SignalCleanup.cpp — a small table of the writes under way and the handler that undoes them on
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT, then ends the program of the same signal. The handler uses
 // only calls that are safe in a signal handler (unlink, pwrite, ftruncate, fsync, sigaction,
-// raise).
+// pthread_sigmask, raise).
 #include "hostfs/private/SignalCleanup.h"
 
 #include <fcntl.h>
@@ -63,7 +63,9 @@ void UndoWrites() {
     }
 }
 
-void OnSignal(int signal) {
+// The handler: undoes the writes, then ends the program as `signal` would without us: its
+// standard action, unblocked in this thread, raised.
+void UndoWritesAndEndBy(int signal) {
     UndoWrites();
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -72,7 +74,7 @@ void OnSignal(int signal) {
     sigset_t just;
     sigemptyset(&just);
     sigaddset(&just, signal);
-    sigprocmask(SIG_UNBLOCK, &just, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
     raise(signal);
 }
 
@@ -80,7 +82,7 @@ void OnSignal(int signal) {
 void Install() {
     for (int n = 0; n < SignalCount; ++n) {
         struct sigaction ours {};
-        ours.sa_handler = OnSignal;
+        ours.sa_handler = UndoWritesAndEndBy;
         sigemptyset(&ours.sa_mask);
         for (int other : Signals) sigaddset(&ours.sa_mask, other);
         installed[n] = false;
@@ -149,16 +151,7 @@ void EndingSignalsTaken::Take(int milliseconds) {
     const int signal = sigtimedwait(&set, nullptr, &wait);
     if (signal <= 0) return;
     tableLock.lock();  // kept: no other thread records or makes a file again
-    UndoWrites();
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(signal, &standard, nullptr);
-    sigset_t just;
-    sigemptyset(&just);
-    sigaddset(&just, signal);
-    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
-    raise(signal);
+    UndoWritesAndEndBy(signal);
 }
 
 int GuardTemporary(const char* path) {

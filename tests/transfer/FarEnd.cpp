@@ -15,12 +15,17 @@
 
 const std::string StandIn = std::string(PICGROB_SOURCE_DIR) + "/tests/transfer/hp48_standin.py";
 
+namespace {
+
+// The far end's C-Kermit set as the HP 48 is (FarKermit).
 const std::string Hp48Settings =
     "set carrier-watch off\nset line far\nset speed 9600\nset flow none\nset parity none\n"
     "set receive packet-length 94\nset block-check 3\nset receive control-prefix 35\n"
     "set receive timeout 10\nset file type binary\nset transfer mode manual\n"
     "set file names literal\nset file collision overwrite\nlog packets received.log\n"
     "cd in\n";
+
+}  // namespace
 
 FarProcess::FarProcess(const std::vector<std::string>& command, const std::string& folder) {
     std::vector<std::string> words{"timeout", "60"};
@@ -58,6 +63,11 @@ int FarProcess::Wait(int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
+}
+
+FarProcess FarKermit(TempDir& dir, const std::string& script, const std::string& commands) {
+    dir.File(script, Hp48Settings + commands);
+    return FarProcess({"kermit", "-Y", "-B", "-C", "take " + script}, dir.path());
 }
 
 bool AwaitPath(const std::string& path) {

@@ -12,11 +12,6 @@
 // Our stand-in for an HP 48 receiving (tests/transfer/hp48_standin.py).
 extern const std::string StandIn;
 
-// Settings of a C-Kermit receiver as the HP 48 is set: packets of at most 94 bytes, block check
-// 3, '#' before control characters, timeout 10; the line "far" of the working folder, files
-// into its folder "in", its packet log in received.log.
-extern const std::string Hp48Settings;
-
 // A process of the test at the far end, started in `folder` under `timeout 60` in a group of its
 // own, ended with its group when the test is done with it.
 class FarProcess {
@@ -33,6 +28,12 @@ private:
     pid_t pid_ = -1;
     bool ended_ = false;
 };
+
+// A C-Kermit at the far end set as the HP 48 is (packets of at most 94 bytes, block check 3, '#'
+// before control characters, timeout 10; the line "far" of the folder, files into its folder
+// "in", its packet log in received.log), then running `commands`: the script `script` written
+// in the folder.
+FarProcess FarKermit(TempDir& dir, const std::string& script, const std::string& commands);
 
 // Waits up to five seconds for the path to exist.
 bool AwaitPath(const std::string& path);

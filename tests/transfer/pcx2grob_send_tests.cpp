@@ -145,8 +145,7 @@ TEST(Pcx2GrobSend, SeveralObjectsGoToAServerAndEndIt) {
     TempDir dir;
     LinePair line(dir);
     dir.Dir("in");
-    dir.File("serve.ksc", Hp48Settings + "server\nexit 0\n");
-    FarProcess server({"kermit", "-Y", "-B", "-C", "take serve.ksc"}, dir.path());
+    FarProcess server = FarKermit(dir, "serve.ksc", "server\nexit 0\n");
     const std::string picture = WritePicture(dir, "first.pcx");
     ASSERT_EQ(RunConverter({"--binary", "-o", dir.path() + "/second.hp", picture}).code, 0);
 

@@ -115,8 +115,7 @@ TEST_P(KermitForms, ReachACKermitReceiverSetAsTheCalculator) {
     TempDir dir;
     LinePair line(dir);
     dir.Dir("in");
-    dir.File("receive.ksc", Hp48Settings + "receive\nif fail exit 1\nexit 0\n");
-    FarProcess receiver({"kermit", "-Y", "-B", "-C", "take receive.ksc"}, dir.path());
+    FarProcess receiver = FarKermit(dir, "receive.ksc", "receive\nif fail exit 1\nexit 0\n");
 
     const TransferOutcome outcome =
         SendToCalculator(Request(line.port, {{"Cat2", GetParam().bytes}}));
@@ -136,8 +135,7 @@ TEST(KermitServer, TakesSeveralObjectsAndIsFinishedAfter) {
     TempDir dir;
     LinePair line(dir);
     dir.Dir("in");
-    dir.File("serve.ksc", Hp48Settings + "server\nexit 0\n");
-    FarProcess server({"kermit", "-Y", "-B", "-C", "take serve.ksc"}, dir.path());
+    FarProcess server = FarKermit(dir, "serve.ksc", "server\nexit 0\n");
     TransferRequest request = Request(line.port, {{"ONE", AsciiObject()}, {"TWO", BinaryObject()}});
     request.server = true;
 
