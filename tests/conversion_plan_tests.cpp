@@ -201,7 +201,7 @@ std::string ChainObject(const std::vector<uint8_t>& file, const ConversionPlan& 
     std::string object;
     ObjectRows rows(
         plan, [&](std::string_view piece) { object.append(piece); }, false);
-    PictureSteps steps(plan, stream.header, stream.rowsWithData, rows);
+    PictureSteps steps(plan, stream.header, rows);
     std::vector<uint8_t> row(PictureRowBytes(stream.header));
     while (stream.rowsRead < stream.header.height) {
         const int y = stream.rowsRead;

@@ -1,10 +1,101 @@
 // fit_tests.cpp — fitting to the screen: the fitted sizes, area averaging on pictures whose
-// averages are known, and a picture already inside left as it is.
+// averages are known, a picture already inside left as it is, and the row-fed fit held value for
+// value to stb_image_resize's box filter over the whole picture.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "tests/support/BoxFilterReference.h"
 #include "tone/Fit.h"
 
 namespace {
+
+// The index of the first value whose bits differ, or -1.
+template <typename T>
+long FirstDifference(const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size()) return 0;
+    for (std::size_t p = 0; p < a.size(); ++p)
+        if constexpr (sizeof(T) == 4) {
+            if (std::bit_cast<uint32_t>(a[p]) != std::bit_cast<uint32_t>(b[p]))
+                return static_cast<long>(p);
+        } else if (a[p] != b[p]) {
+            return static_cast<long>(p);
+        }
+    return -1;
+}
+
+// Every pair of sides from the table, to every pair of scaled sides: scaling down by odd and
+// even ratios, by a hair, scaling up (where the box filter does), one side up and one down, sides
+// of 1 and sides left as they are; rows of random light and random greys, and of a few values.
+TEST(RowFit, GivesStbsBoxFilterValueForValue) {
+    const int sides[] = {1, 2, 3, 5, 7, 8, 13, 64, 65, 100, 131, 262, 263, 641};
+    const int scaled[] = {1, 2, 3, 41, 64, 80, 85, 131, 300};
+    std::mt19937 random(35);
+    std::uniform_real_distribution<float> light(0.0f, 1.0f);
+    for (const int width : sides)
+        for (const int height : sides)
+            for (const int toWidth : scaled)
+                for (const int toHeight : scaled) {
+                    // Some of the largest pairs only, to keep the run short.
+                    if (width * height > 20000 && (toWidth + toHeight) % 4 != 0) continue;
+                    const FitSize size{toWidth, toHeight};
+                    const std::size_t count = static_cast<std::size_t>(width) * height;
+                    std::vector<float> values(count);
+                    std::vector<uint8_t> greys(count);
+                    const bool few = (width + height + toWidth) % 2 == 0;
+                    for (std::size_t p = 0; p < count; ++p) {
+                        values[p] = few ? static_cast<float>(random() % 3) / 2 : light(random);
+                        greys[p] = static_cast<uint8_t>(few ? (random() % 2) * 255 : random());
+                    }
+                    RowFit lightFit(width, height, size);
+                    RowFit greyFit(width, height, size);
+                    for (int y = 0; y < height; ++y) {
+                        lightFit.AddRow(values.data() + static_cast<std::size_t>(y) * width);
+                        greyFit.AddGreyRow(greys.data() + static_cast<std::size_t>(y) * width);
+                    }
+                    const LightImage fitted = lightFit.TakeLight();
+                    const GreyImage fittedGrey = greyFit.TakeGrey();
+                    ASSERT_EQ(fitted.width, toWidth);
+                    ASSERT_EQ(fitted.height, toHeight);
+                    ASSERT_EQ(fittedGrey.width, toWidth);
+                    ASSERT_EQ(fittedGrey.height, toHeight);
+                    const bool same = toWidth == width && toHeight == height;
+                    ASSERT_EQ(
+                        FirstDifference(fitted.light,
+                                        same ? values : StbBoxLight(values, width, height, size)),
+                        -1)
+                        << width << "x" << height << " to " << toWidth << "x" << toHeight;
+                    ASSERT_EQ(
+                        FirstDifference(fittedGrey.value,
+                                        same ? greys : StbBoxGrey(greys, width, height, size)),
+                        -1)
+                        << width << "x" << height << " to " << toWidth << "x" << toHeight;
+                }
+}
+
+// Photos' own sizes fitted to the screens, as the converter fits them: the whole picture, and
+// the 1/2, 1/4 and 1/8 a JPEG reader decodes at.
+TEST(RowFit, GivesStbsValuesForPhotosFittedToTheScreens) {
+    std::mt19937 random(48);
+    std::uniform_real_distribution<float> light(0.0f, 1.0f);
+    const FitSize photos[] = {{4032, 3024}, {504, 378}, {1008, 756}, {3024, 4032}, {1600, 1200}};
+    for (const FitSize photo : photos)
+        for (const FitSize limit : {FitSize{131, 64}, FitSize{131, 80}}) {
+            const FitSize size = FittedSize(photo.width, photo.height, limit);
+            std::vector<float> values(static_cast<std::size_t>(photo.width) * photo.height);
+            for (float& value : values) value = light(random);
+            RowFit fit(photo.width, photo.height, size);
+            for (int y = 0; y < photo.height; ++y)
+                fit.AddRow(values.data() + static_cast<std::size_t>(y) * photo.width);
+            EXPECT_EQ(FirstDifference(fit.TakeLight().light,
+                                      StbBoxLight(values, photo.width, photo.height, size)),
+                      -1)
+                << photo.width << "x" << photo.height << " to " << size.width << "x" << size.height;
+        }
+}
 
 TEST(Fit, SizesKeepTheAspect) {
     struct Case {

@@ -1,6 +1,7 @@
 // tone_tests.cpp — the tone step on its own: the levels' one table read back through every step
 // that uses it, the brightness of every colour, and whole rows toned many pixels a step against
-// the pixel-by-pixel rule.
+// the pixel-by-pixel rule; the photo path's area taken as the rows come against the whole
+// picture's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,10 @@
 #include "grob/GrobLevels.h"
 #include "picture/Colour.h"
 #include "picture/Picture.h"
+#include "tests/support/BoxFilterReference.h"
 #include "tone/Dither.h"
+#include "tone/Fit.h"
+#include "tone/Light.h"
 #include "tone/PhotoTone.h"
 #include "tone/Preview.h"
 #include "tone/Tone.h"
@@ -175,6 +179,97 @@ TEST(ToneBrightness, WholeRowsMatchThePixelByPixelTone) {
                         }
                     }
             }
+}
+
+// The photo path's area taken a row at a time as the picture is read (the header alone held, its
+// padding there, rows past a cut-short picture's data given as colour 0) against the area of the
+// whole picture then scaled by stb_image_resize: an RGB and an indexed picture with padding past
+// its width, cut short; areas inside, past the right and bottom edges, and over it all; scaled
+// down, up, not at all; greys by colour number, brightness as light, shifted for diffusion.
+TEST(PhotoArea, GivesTheWholePicturesAreaRowByRow) {
+    std::mt19937 random(35);
+    for (const bool indexed : {false, true}) {
+        Picture whole;
+        whole.width = 23;
+        whole.height = 17;
+        whole.fullWidth = whole.width;
+        whole.fullHeight = whole.height;
+        whole.indexed = indexed;
+        whole.colourCount = 16;
+        for (auto& colour : whole.palette)
+            for (uint8_t& c : colour) c = static_cast<uint8_t>(random());
+        whole.truncatedLine = 12;  // rows 13.. are colour 0, held by neither
+        const std::size_t rowBytes = indexed ? 23 : 69;
+        whole.pixels.resize(rowBytes * 13);
+        for (uint8_t& byte : whole.pixels)
+            byte = static_cast<uint8_t>(indexed ? random() % 16 : random());
+        if (indexed) {
+            whole.paddingWidth = 5;
+            whole.padding.resize(5 * 17);
+            for (uint8_t& colour : whole.padding) colour = static_cast<uint8_t>(random() % 16);
+        }
+        Picture header = whole;
+        header.pixels.clear();
+        const std::vector<uint8_t> blank(rowBytes, 0);
+
+        struct Setting {
+            ToneRule rule;
+            int bitmaps;
+            DitherMethod dither;
+            int threshold;
+        };
+        const Setting settings[] = {
+            {ToneRule::Index, 1, DitherMethod::None, 128},
+            {ToneRule::Index, 2, DitherMethod::None, 128},
+            {ToneRule::Brightness, 3, DitherMethod::Search, 140},
+            {ToneRule::Brightness, 1, DitherMethod::None, 128},
+            {ToneRule::Brightness, 2, DitherMethod::FloydSteinberg, 90},
+        };
+        const PictureArea areas[] = {
+            {0, 0, 23, 17}, {3, 2, 11, 9}, {15, 10, 12, 11}, {0, 0, 31, 25}};
+        const std::optional<FitSize> sizes[] = {std::nullopt, FitSize{5, 3}, FitSize{1, 1},
+                                                FitSize{40, 30}, FitSize{7, 40}};
+        for (const Setting& setting : settings) {
+            if (setting.rule == ToneRule::Index && !indexed) continue;
+            ToneSettings tone;
+            tone.rule = setting.rule;
+            tone.bitmaps = setting.bitmaps;
+            tone.dither = setting.dither;
+            tone.threshold = setting.threshold;
+            const PictureTone wholeTone = PrepareTone(tone, whole);
+            const PictureTone headerTone = PrepareTone(tone, header);
+            for (const PictureArea& area : areas)
+                for (const std::optional<FitSize>& size : sizes) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "indexed " << indexed << " rule " << int(setting.rule)
+                                 << " area " << area.left << "," << area.top << "," << area.width
+                                 << "," << area.height << " size " << (size ? size->width : 0)
+                                 << "x" << (size ? size->height : 0));
+                    PhotoArea photo(headerTone, area, size);
+                    for (int y = 0; y < whole.height; ++y)
+                        photo.Row(y, y < 13 ? PictureRow(wholeTone, y) : blank.data());
+                    const GreyImage grey =
+                        AreaGreyImage(wholeTone, area.left, area.top, area.width, area.height);
+                    const FitSize to = size.value_or(FitSize{area.width, area.height});
+                    const bool same = to == FitSize{area.width, area.height};
+                    if (setting.rule == ToneRule::Index) {
+                        const GreyImage taken = photo.TakeGrey();
+                        EXPECT_EQ(taken.value,
+                                  same ? grey.value
+                                       : StbBoxGrey(grey.value, area.width, area.height, to));
+                        continue;
+                    }
+                    const int shift = DiffusesError(tone.dither) ? 128 - tone.threshold : 0;
+                    std::vector<float> light(grey.value.size());
+                    for (std::size_t p = 0; p < light.size(); ++p)
+                        light[p] = BrightnessLight(grey.value[p] + shift);
+                    const LightImage taken = photo.TakeLight();
+                    EXPECT_EQ(taken.width, to.width);
+                    EXPECT_EQ(taken.light,
+                              same ? light : StbBoxLight(light, area.width, area.height, to));
+                }
+        }
+    }
 }
 
 }  // namespace

@@ -1,39 +1,118 @@
-// PhotoTone.cpp — the grey picture of an area read through the tone's brightness table, and its
-// levels by the same ToneLevel as the plain path or by error diffusion.
+// PhotoTone.cpp — the grey picture of an area read through the tone's brightness table, a row at a
+// time into the fit, and its levels by the same ToneLevel as the plain path or by error diffusion.
 #include "tone/PhotoTone.h"
 
 #include <algorithm>
 
+#include "picture/PictureReader.h"
 #include "tone/Light.h"
 
-GreyImage AreaGreyImage(const PictureTone& tone, int left, int top, int width, int height) {
-    const Picture& picture = *tone.picture;
+namespace {
+
+// The grey each colour number of the tone's picture shows, as AreaGreyImage says.
+void ShadesOf(const PictureTone& tone, uint8_t shades[256]) {
     const bool byIndex = tone.settings.rule == ToneRule::Index;
-    uint8_t shades[256];
     for (int n = 0; n < 256; ++n)
         shades[n] = byIndex ? GrobColourGrey(n, tone.settings.bitmaps)
                             : static_cast<uint8_t>(tone.brightness[n]);
+}
+
+// out[0..width-1]: the greys of row y of the picture from column left, its pixels given (nullptr
+// for a row below the picture: black).
+void AreaGreyRow(const PictureTone& tone, const uint8_t shades[256], const uint8_t* row, int y,
+                 int left, int width, uint8_t* out) {
+    const Picture& picture = *tone.picture;
+    if (row == nullptr) {
+        std::fill(out, out + width, 0);
+        return;
+    }
+    for (int i = 0; i < width; ++i) {
+        const int x = left + i;
+        if (x >= picture.width) {
+            const int padding = PaddingColour(picture, x, y);
+            out[i] = padding >= 0 ? shades[padding] : 0;
+        } else if (!picture.indexed)
+            out[i] = static_cast<uint8_t>(Brightness(row + 3 * x));
+        else
+            out[i] = shades[row[x]];
+    }
+}
+
+}  // namespace
+
+GreyImage AreaGreyImage(const PictureTone& tone, int left, int top, int width, int height) {
+    const Picture& picture = *tone.picture;
+    uint8_t shades[256];
+    ShadesOf(tone, shades);
     GreyImage image{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height)};
     for (int j = 0; j < height; ++j) {
-        uint8_t* out = image.value.data() + static_cast<std::size_t>(j) * width;
         const int y = top + j;
-        if (y >= picture.height) {
-            std::fill(out, out + width, 0);
-            continue;
-        }
-        const uint8_t* row = PictureRow(tone, y);
-        for (int i = 0; i < width; ++i) {
-            const int x = left + i;
-            if (x >= picture.width) {
-                const int padding = PaddingColour(picture, x, y);
-                out[i] = padding >= 0 ? shades[padding] : 0;
-            } else if (!picture.indexed)
-                out[i] = static_cast<uint8_t>(Brightness(row + 3 * x));
-            else
-                out[i] = shades[row[x]];
-        }
+        AreaGreyRow(tone, shades, y < picture.height ? PictureRow(tone, y) : nullptr, y, left,
+                    width, image.value.data() + static_cast<std::size_t>(j) * width);
     }
     return image;
+}
+
+PhotoArea::PhotoArea(const PictureTone& tone, PictureArea area, std::optional<FitSize> size)
+    : tone_(tone),
+      area_(area),
+      light_(tone.settings.rule == ToneRule::Brightness),
+      greys_(static_cast<std::size_t>(area.width)),
+      fit_(area.width, area.height, size.value_or(FitSize{area.width, area.height})) {
+    ShadesOf(tone, shades_);
+    if (!light_) return;
+    const int shift = DiffusesError(tone.settings.dither) ? 128 - tone.settings.threshold : 0;
+    for (int n = 0; n < 256; ++n) lights_[n] = BrightnessLight(n + shift);
+    row_.resize(static_cast<std::size_t>(area.width));
+}
+
+void PhotoArea::Row(int y, const uint8_t* pixels) {
+    if (y < area_.top || y - area_.top >= area_.height) return;
+    const Picture& picture = *tone_.picture;
+    if (picture.truncatedLine >= 0 && y > picture.truncatedLine) {
+        const std::size_t bytes = PictureRowBytes(picture);
+        if (std::all_of(pixels, pixels + bytes, [](uint8_t byte) { return byte == 0; })) {
+            if (blankRows_++ == 0) blankFrom_ = y;
+            return;
+        }
+    }
+    TakeBlankRows();
+    AreaGreyRow(tone_, shades_, pixels, y, area_.left, area_.width, greys_.data());
+    Add(greys_.data());
+}
+
+void PhotoArea::TakeBlankRows() {
+    if (blankRows_ == 0) return;
+    blank_.assign(PictureRowBytes(*tone_.picture), 0);
+    for (int k = 0; k < blankRows_; ++k) {
+        AreaGreyRow(tone_, shades_, blank_.data(), blankFrom_ + k, area_.left, area_.width,
+                    greys_.data());
+        Add(greys_.data());
+    }
+    blankRows_ = 0;
+}
+
+void PhotoArea::Add(const uint8_t* greys) {
+    ++added_;
+    if (!light_) return fit_.AddGreyRow(greys);
+    for (int i = 0; i < area_.width; ++i) row_[i] = lights_[greys[i]];
+    fit_.AddRow(row_.data());
+}
+
+void PhotoArea::Finish() {
+    TakeBlankRows();
+    std::fill(greys_.begin(), greys_.end(), 0);
+    while (added_ < area_.height) Add(greys_.data());
+}
+
+LightImage PhotoArea::TakeLight() {
+    Finish();
+    return fit_.TakeLight();
+}
+
+GreyImage PhotoArea::TakeGrey() {
+    Finish();
+    return fit_.TakeGrey();
 }
 
 std::vector<uint8_t> GreyLevels(const GreyImage& image, const ToneSettings& settings) {
@@ -46,16 +125,6 @@ std::vector<uint8_t> GreyLevels(const GreyImage& image, const ToneSettings& sett
             levels[at] = static_cast<uint8_t>(ToneLevel(settings, image.value[at], x, y));
         }
     return levels;
-}
-
-LightImage AreaLightImage(const PictureTone& tone, int left, int top, int width, int height) {
-    const GreyImage grey = AreaGreyImage(tone, left, top, width, height);
-    const int shift = DiffusesError(tone.settings.dither) ? 128 - tone.settings.threshold : 0;
-    float lights[256];
-    for (int n = 0; n < 256; ++n) lights[n] = BrightnessLight(n + shift);
-    LightImage image{width, height, std::vector<float>(grey.value.size())};
-    for (std::size_t p = 0; p < grey.value.size(); ++p) image.light[p] = lights[grey.value[p]];
-    return image;
 }
 
 std::vector<uint8_t> LightLevels(const LightImage& image, const ToneSettings& settings) {

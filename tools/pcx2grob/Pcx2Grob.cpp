@@ -195,7 +195,7 @@ PictureResult ConvertPicture(const Options& options, const std::string& name,
                 if (writing && !plan.output.empty()) writing = out.Write(piece, writeError);
             },
             out.WritesAtOnce());
-        steps.emplace(plan, header, stream.rowsWithData, *object);
+        steps.emplace(plan, header, *object);
     }
     std::vector<uint8_t> row(PictureRowBytes(header));
     while (stream.rowsRead < header.height) {

@@ -2,6 +2,7 @@
 #include "tools/pcx2grob/RowSteps.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "picture/PictureReader.h"
@@ -54,34 +55,20 @@ Grob ObjectRows::Object() const {
     return grob;
 }
 
-PictureSteps::PictureSteps(const ConversionPlan& plan, const Picture& header, int rowsWithData,
-                           ObjectRows& object)
+PictureSteps::PictureSteps(const ConversionPlan& plan, const Picture& header, ObjectRows& object)
     : plan_(plan), header_(header), object_(object) {
     colours_.resize(static_cast<std::size_t>(plan.objectWidth));
-    if (plan.streams) {
-        tone_ = PrepareTone(plan.tone, header);
-    } else {
-        // Memory for the rows the data can fill (every row when the reader does not say); a row
-        // past them is kept only when it comes.
-        const int rows = rowsWithData > 0 ? std::min(rowsWithData, header.height) : header.height;
-        pixels_.reserve(PictureRowBytes(header) * static_cast<std::size_t>(rows));
-    }
+    tone_ = PrepareTone(plan.tone, header);
+    // The photo path: the area (in the pixels as decoded) taken as its rows come, fitted when
+    // asked to the size the full area fits to.
+    if (plan.photo)
+        photo_.emplace(tone_, plan.decoded,
+                       plan.fit ? std::optional<FitSize>(plan.scaled) : std::nullopt);
 }
 
 void PictureSteps::Row(int y, const uint8_t* pixels) {
-    if (!plan_.streams) {
-        const std::size_t bytes = PictureRowBytes(header_);
-        // Past the line where the data of a picture cut short ended, a row of colour 0 is kept
-        // only once a row of something else comes after it: the tone takes the rows not kept as
-        // colour 0, and a header that promises far more rows than its data holds costs nothing.
-        if (header_.truncatedLine >= 0 && y > header_.truncatedLine &&
-            std::all_of(pixels, pixels + bytes, [](uint8_t byte) { return byte == 0; })) {
-            ++blankRows_;
-            return;
-        }
-        pixels_.resize(pixels_.size() + blankRows_ * bytes);
-        blankRows_ = 0;
-        pixels_.insert(pixels_.end(), pixels, pixels + bytes);
+    if (photo_) {
+        photo_->Row(y, pixels);
         return;
     }
     const PictureArea& area = plan_.area;
@@ -96,47 +83,29 @@ void PictureSteps::Row(int y, const uint8_t* pixels) {
 }
 
 void PictureSteps::End() {
-    const PictureArea& area = plan_.area;
-    if (plan_.streams) {
+    if (!photo_) {
         // The area's rows past the picture: what the window program shows there.
+        const PictureArea& area = plan_.area;
         for (int r = std::max(0, header_.height - area.top); r < area.height; ++r) {
             ToneLine(tone_, nullptr, area.top + r, area.left, area.width, r, colours_.data());
             object_.Add(colours_.data());
         }
         return;
     }
-    Picture picture = header_;
-    picture.pixels = std::move(pixels_);
-    const PictureTone tone = PrepareTone(plan_.tone, picture);
-    if (!plan_.photo) {
-        for (int row = 0; row < area.height; ++row) {
-            ToneRow(tone, area.left, area.top, area.width, row, colours_.data());
-            object_.Add(colours_.data());
-        }
-        return;
-    }
-    // The photo path: the area (in the pixels as decoded) as a grey picture, fitted when asked to
-    // the size the full area fits to, its brightness levelled when asked, then its levels
-    // (diffused when asked) as the colours.
-    // Under the brightness rule the shades mix as light; colour numbers keep their greys.
-    const PictureArea& decoded = plan_.decoded;
-    const FitSize size = plan_.scaled;
+    // The photo path: the area's brightness levelled when asked, then its levels (diffused when
+    // asked) as the colours. Under the brightness rule the shades mix as light; colour numbers
+    // keep their greys.
     std::vector<uint8_t> levels;
     if (plan_.tone.rule == ToneRule::Brightness) {
-        LightImage image =
-            AreaLightImage(tone, decoded.left, decoded.top, decoded.width, decoded.height);
-        if (plan_.fit) image = ScaleLightImage(image, size);
+        LightImage image = photo_->TakeLight();
         ApplyLevels(image, plan_.levels);
         levels = LightLevels(image, plan_.tone);
     } else {
-        GreyImage image =
-            AreaGreyImage(tone, decoded.left, decoded.top, decoded.width, decoded.height);
-        if (plan_.fit) image = ScaleGreyImage(image, size);
-        levels = GreyLevels(image, plan_.tone);
+        levels = GreyLevels(photo_->TakeGrey(), plan_.tone);
     }
     // The picture's rows at the plan's offset on the object (with --pad), the rest clear as the
     // object is written: set before --invert swaps it.
-    const int width = plan_.fit ? size.width : decoded.width;
+    const int width = plan_.fit ? plan_.scaled.width : plan_.decoded.width;
     const int bitmaps = plan_.tone.bitmaps;
     const uint8_t clear = plan_.invert ? GrobLevelColour(bitmaps, 0) : GrobClearColour;
     const std::size_t rows = width > 0 ? levels.size() / static_cast<std::size_t>(width) : 0;

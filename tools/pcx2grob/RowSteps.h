@@ -1,15 +1,17 @@
 // RowSteps.h — the one chain of steps a picture's rows go through, as its plan says: the
 // picture's rows, the area, the fit, the tone, the object's rows, the writer (and the preview).
-// A step that needs more than one row keeps what it needs itself: the photo path the picture's
-// rows until the last, the preview the object's rows.
+// A step that needs more than one row keeps what it needs itself: the photo path the area's rows
+// (or with a fit only the fitted picture) until the last, the preview the object's rows.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "grob/Grob.h"
 #include "grob/GrobRows.h"
 #include "picture/Picture.h"
+#include "tone/PhotoTone.h"
 #include "tools/pcx2grob/ConversionPlan.h"
 
 // The end of the chain: the object's rows of colour indices, top first, written by the object
@@ -45,14 +47,13 @@ private:
 };
 
 // The picture's side of the chain: takes the picture's rows as they are read, top first, and gives
-// the object's rows to `object`: each row in the area toned at once when the plan streams, else the
-// rows kept and the area taken through the tone (and the photo path) after the last.
+// the object's rows to `object`: each row in the area toned at once when the plan streams, else
+// each row of the area taken into the photo path (fitted as it comes) and the levels of the whole
+// after the last.
 class PictureSteps {
 public:
-    // `header` is the stream's, which must outlive the steps; `rowsWithData` the most rows its
-    // data can fill (PictureStream).
-    PictureSteps(const ConversionPlan& plan, const Picture& header, int rowsWithData,
-                 ObjectRows& object);
+    // `header` is the stream's, which must outlive the steps (its padding grows as rows are read).
+    PictureSteps(const ConversionPlan& plan, const Picture& header, ObjectRows& object);
 
     // Row `y` of the picture as read (PictureRowBytes of the header).
     void Row(int y, const uint8_t* pixels);
@@ -63,8 +64,7 @@ private:
     const ConversionPlan& plan_;
     const Picture& header_;
     ObjectRows& object_;
-    PictureTone tone_;              // a streaming plan's, of the header
-    std::vector<uint8_t> colours_;  // one object row
-    std::vector<uint8_t> pixels_;   // the rows kept for the photo path and the whole area
-    std::size_t blankRows_ = 0;     // rows of colour 0 past a cut-short picture's data, not kept
+    PictureTone tone_;                // of the header
+    std::vector<uint8_t> colours_;    // one object row
+    std::optional<PhotoArea> photo_;  // the photo path's area
 };

@@ -1,6 +1,5 @@
-// StbResize.cpp — stb_image_resize's implementation, compiled in so that no shared library is
-// loaded for it at every start: only the fit (Fit.cpp) calls it. Its pow, floor and ceil are
-// ResizeMath's, so that libm is not loaded either.
+// StbResize.cpp — stb_image_resize's implementation, for the fit's tests, which hold the fit to
+// its box filter value for value; its pow, floor and ceil are ResizeMath's, as the fit's are.
 #include <math.h>  // first, so that its declarations keep their names
 
 #include "tone/private/ResizeMath.h"
