@@ -2,15 +2,19 @@
 """quality.py — how close each object comes to its photograph, as the eye sees the screen.
 
 Each photograph is fitted to the calculator's screen by pcx2grob and by the peers (ImageMagick's
-convert and netpbm's pipeline, made the same size as pcx2grob's object). The screen's light: a
-clear pixel is 1 and a set pixel 0 in linear light; four greys show the first bitmap two thirds
-of the time and the second one third (eight greys 4:2:1 sevenths), so a pixel's light is the
-time-weighted share of its clear bitmaps. The reference is the photograph fitted to the object's
-size by area averaging in linear light. Both are blurred by a Gaussian of BLUR screen pixels, as
-an eye at reading distance blurs the screen's dots, and compared as CIE L*: the mean |dL*|, the
-mean signed dL* (above 0: too light) and the SSIM of the blurred L* (data range 100).
+convert and netpbm's pipeline, made the same size as pcx2grob's object; netpbm's random start of
+the error given one seed, so that a run repeats). The screen's light: a clear pixel is 1 and a set
+pixel 0 in linear light; four greys show the first bitmap two thirds of the time and the second
+one third (eight greys 4:2:1 sevenths), so a pixel's light is the time-weighted share of its clear
+bitmaps. The reference is the photograph fitted to the object's size by area averaging in linear
+light. Both are blurred by a Gaussian of BLUR screen pixels, as an eye at reading distance blurs
+the screen's dots, and compared as CIE L*: the mean |dL*|, the mean signed dL* (above 0: too
+light) and the SSIM of the blurred L* (data range 100).
 
 usage: bench/quality.py PCX2GROB [--picture OUT.png] [--photos DIR] [--blur SIGMA]
+                         [--methods LIST] [--old-build OLD_PCX2GROB]
+--old-build adds a column of another pcx2grob's Floyd-Steinberg (an older build, say, whose
+error diffusion mixed sRGB code values), measured in the same run.
 Prints Markdown tables; asserts nothing. Needs python3-skimage, imagemagick and netpbm (for this
 measure only).
 """
@@ -162,11 +166,11 @@ def peers(photo, width, height, planes, work):
     if planes == 1:
         im = run(["convert", photo, "-resize", size, "-colorspace", "gray", "-dither",
                   "FloydSteinberg", "-monochrome", "pbm:-"]).stdout
-        netpbm = "pamditherbw -fs | pamtopnm"
+        netpbm = "pamditherbw -fs -randomseed=1 | pamtopnm"
     else:
         im = run(["convert", photo, "-resize", size, "-colorspace", "gray", "-dither",
                   "FloydSteinberg", "-remap", palette_path, "pgm:-"]).stdout
-        netpbm = "pnmremap -floyd -mapfile=%s" % palette_path
+        netpbm = "pnmremap -floyd -randomseed=1 -mapfile=%s" % palette_path
     np_out = run(["sh", "-c", "anytopnm \"$1\" | pamscale -width %d -height %d | ppmtopgm | %s"
                   % (width, height, netpbm), "sh", photo]).stdout
     return {"ImageMagick": peer_light(read_netpbm(im), planes, palette),
@@ -174,6 +178,7 @@ def peers(photo, width, height, planes, work):
 
 
 def ours(pcx2grob, photo, planes, method, work):
+    """pcx2grob's object of the photo as the screen's light, or None when it was refused."""
     out = os.path.join(work, "ours.HP")
     command = [pcx2grob, "--fit", "%dx%d" % SCREEN, "-o", out, "--quiet"]
     if planes == 2:
@@ -196,6 +201,7 @@ def main():
     parser.add_argument("--photos", help="a folder of more photographs (PNG or JPEG)")
     parser.add_argument("--blur", type=float, default=1.0)
     parser.add_argument("--methods", default="default,floyd-steinberg,atkinson,bayer")
+    parser.add_argument("--old-build", help="another pcx2grob, whose Floyd-Steinberg is shown too")
     args = parser.parse_args()
     for tool in ("convert", "pamditherbw", "pnmremap", "anytopnm"):
         if shutil.which(tool) is None:
@@ -221,6 +227,10 @@ def main():
                              work)
                 if light is not None:
                     results["pcx2grob " + method] = light
+            if args.old_build and "pcx2grob default" in results:
+                light = ours(args.old_build, path, planes, "floyd-steinberg", work)
+                if light is not None and light.shape == results["pcx2grob default"].shape:
+                    results["old build floyd-steinberg"] = light
             if not results:
                 continue
             height, width = next(iter(results.values())).shape
