@@ -76,7 +76,7 @@ TEST_F(Pcx2GrobTone, RampGivesTheBandsOfEachRule) {
         {{"--tone", "index"}, false, "#..............."},
         {{"--grey"}, true, "B12............."},
         // Dithered by default: the darkest bands set, the white one clear, the rest mixed.
-        {{"--tone", "brightness"}, false, "###~~~~~~~~~~~~."},
+        {{"--tone", "brightness"}, false, "##~~~~~~~~~~~~~."},
         {{"--tone", "brightness", "--threshold", "128"}, false, "########........"},
         {{"--tone=brightness", "--threshold", "0"}, false, "................"},
         {{"--tone=brightness", "--threshold", "70"}, false, "#####..........."},

@@ -111,15 +111,43 @@ TEST(SearchHalftone, ExactAnswersStayAsTheyAre) {
     EXPECT_EQ(levels, start);
 }
 
+// The picture's light as the search aims at it.
+LightImage Aimed(const LightImage& image, const float* levelLight) {
+    LightImage aimed = image;
+    for (float& light : aimed.light) light = HalftoneAim(light, levelLight[1]);
+    return aimed;
+}
+
 TEST(SearchHalftone, LowersTheVisibleErrorOfErrorDiffusion) {
     for (const auto& [levelLight, count] : {std::pair{Mono, 2}, std::pair{FourGreys, 4}}) {
         const LightImage image = Scene(131, 64);
+        const LightImage aimed = Aimed(image, levelLight);
         std::vector<uint8_t> levels = DiffuseLight(image, levelLight, count);
-        const double before = VisibleError(image, levels, levelLight);
+        const double before = VisibleError(aimed, levels, levelLight);
         SearchHalftone(image, levelLight, count, levels);
-        const double after = VisibleError(image, levels, levelLight);
+        const double after = VisibleError(aimed, levels, levelLight);
         EXPECT_LT(after, 0.85 * before) << count << " levels";
         for (uint8_t level : levels) ASSERT_LT(level, count);
+    }
+}
+
+TEST(SearchHalftone, AimsALittleLighterOnlyBelowTheFirstLevel) {
+    // Black, the levels and everything above the first level are aimed at as they are.
+    for (const float light : {0.0f, 1.0f / 3, 0.5f, 2.0f / 3, 1.0f})
+        EXPECT_EQ(HalftoneAim(light, FourGreys[1]), light) << light;
+    EXPECT_EQ(HalftoneAim(0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(HalftoneAim(1.0f, 1.0f), 1.0f);
+    // Below it, lighter by a few L* at the most, and in the same order as the picture.
+    for (const float first : {1.0f, FourGreys[1]}) {
+        float last = 0;
+        for (const float share : {0.01f, 0.05f, 0.2f, 0.5f, 0.8f, 0.95f}) {
+            const float light = share * first, aim = HalftoneAim(light, first);
+            EXPECT_GT(aim, last) << light;
+            EXPECT_GT(aim, light) << light;
+            EXPECT_LT(aim, first) << light;
+            EXPECT_LT(Lightness(aim) - Lightness(light), 8.0) << light;
+            last = aim;
+        }
     }
 }
 
@@ -131,7 +159,7 @@ TEST(SearchHalftone, ThinAndSinglePixelPictures) {
         SearchHalftone(image, Mono, 2, levels);
         ASSERT_EQ(levels.size(), static_cast<std::size_t>(width) * height);
         if (width * height >= 40) {
-            EXPECT_NEAR(MeanLight(levels, Mono), 0.3f, 0.05f);
+            EXPECT_NEAR(MeanLight(levels, Mono), HalftoneAim(0.3f, Mono[1]), 0.05f);
         }
     }
 }

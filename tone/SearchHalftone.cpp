@@ -1,17 +1,16 @@
 // SearchHalftone.cpp — direct binary search over the calculator's screen. The eye's blur is a
-// Gaussian of EyeBlur pixels, cut at three deviations, with the picture's edge pixels repeated
-// past its sides; it is separable, so every weight is a product of two axis weights worked out
-// once. The search runs twice: on the blurred linear light, where the change of the error by a
-// toggle or a swap is a closed form of one correlation kept up to date (a handful of operations a
-// candidate), then on the blurred CIE lightness, each candidate's change summed over the few
-// blurred pixels it reaches. Only pixels near a change of the last pass are tried again.
+// Gaussian of EyeBlur pixels, cut at Reach pixels (two deviations), with the picture's edge
+// pixels repeated past its sides; it is separable, so every weight is a product of two axis
+// weights worked out once. The search runs twice: on the blurred linear light, where the change of
+// the error by a toggle or a swap is a closed form of one correlation kept up to date (a handful of
+// operations a candidate), then on the blurred CIE lightness, each candidate's change summed over
+// the few blurred pixels it reaches. Only pixels near a change of the last pass are tried again;
+// one walk over the pixels serves both stages, each pricing and taking its candidates its own way.
 #include "tone/SearchHalftone.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
-
-#include "tone/private/ResizeMath.h"
 
 namespace {
 
@@ -71,6 +70,11 @@ struct Axis {
             }
         }
     }
+    // Whether input p's weights are those of every pixel far from the picture's edges.
+    bool InnerGive(int p) const { return p >= Reach && p < size - Reach; }
+    bool InnerOverlap(int p) const { return p >= 3 * Reach && p < size - 3 * Reach; }
+    const float* InnerGives() const { return give[size / 2].data(); }
+    const float* InnerOverlaps() const { return overlap[size / 2].data(); }
     float Give(int in, int out) const {
         const int d = out - in + Reach;
         return d >= 0 && d < Span ? give[in][d] : 0.0f;
@@ -81,24 +85,56 @@ struct Axis {
     }
 };
 
-// CIE lightness of linear light, by a table fine enough that its steps stay below 0.06 L*.
-class Lightness {
-public:
-    Lightness() {
-        for (int n = 0; n <= Steps; ++n) {
-            const double y = static_cast<double>(n) / Steps;
-            table_[n] = static_cast<float>(y > 216.0 / 24389 ? 116 * ResizePower(y, 1.0 / 3) - 16
-                                                             : 24389.0 / 27 * y);
-        }
-    }
-    float operator()(float y) const {
-        return table_[static_cast<int>(std::clamp(y, 0.0f, 1.0f) * Steps + 0.5f)];
-    }
+// The natural logarithm of x > 0, at compile time: x = m 2^e with m in [0.5, 1), then the series
+// of atanh((m - 1) / (m + 1)).
+constexpr double Log(double x) {
+    int e = 0;
+    while (x >= 1) x /= 2, ++e;
+    while (x < 0.5) x *= 2, --e;
+    const double t = (x - 1) / (x + 1), t2 = t * t;
+    double power = t, sum = 0;
+    for (int n = 1; n < 60; n += 2) sum += power / n, power *= t2;
+    return 2 * sum + e * 0.69314718055994530942;
+}
 
-private:
-    static constexpr int Steps = 16384;
-    std::array<float, Steps + 1> table_{};
+// The cube root of y in (0, 1], at compile time, by Newton's steps from above.
+constexpr double CubeRoot(double y) {
+    double x = 1;
+    for (int n = 0; n < 60; ++n) {
+        const double next = (2 * x + y / (x * x)) / 3;
+        if (next >= x) break;
+        x = next;
+    }
+    return x;
+}
+
+// HalftoneAim's power below the first level (SearchHalftone.h says why): on photographs it
+// trades about 1 L* of lightness error for 0.035 of SSIM, both of the blurred screen.
+constexpr double Lift = 1.15;
+
+// Tables of linear light 0 .. 1 in Steps even steps, worked out at compile time: CIE lightness
+// (L*), its steps below 0.06 L*, and the light the search aims at.
+constexpr int Steps = 16384;
+struct Tables {
+    std::array<float, Steps + 1> lightness{};
+    std::array<float, Steps + 1> lifted{};
 };
+constexpr Tables MakeTables() {
+    Tables tables;
+    for (int n = 0; n <= Steps; ++n) {
+        const double y = static_cast<double>(n) / Steps;
+        tables.lightness[n] =
+            static_cast<float>(y > 216.0 / 24389 ? 116 * CubeRoot(y) - 16 : 24389.0 / 27 * y);
+        tables.lifted[n] = static_cast<float>(n == 0 ? 0 : Exp(Log(y) / Lift));
+    }
+    return tables;
+}
+constexpr Tables Table = MakeTables();
+
+// The table's entry for light y, clamped to 0 .. 1.
+float Look(const std::array<float, Steps + 1>& table, float y) {
+    return table[static_cast<int>(std::clamp(y, 0.0f, 1.0f) * Steps + 0.5f)];
+}
 
 // The blocks of pixels to try in this pass and the next.
 class Marks {
@@ -140,43 +176,87 @@ private:
     bool any_ = false;
 };
 
-constexpr int Neighbours[8][2] = {{1, 0},  {0, 1},  {1, 1},   {-1, 1},
-                                  {-1, 0}, {0, -1}, {-1, -1}, {1, -1}};
-// The lightness stage tries the swaps of the first four, each pair of neighbours once a pass.
-constexpr int SwapsTried = 4;
-// ... and only candidates whose linear error rises by less than this share of the change's own
-// weight: the rest never lower the lightness error either, and skipping them halves the time.
-constexpr float LinearSlack = 0.5f;
-// Passes of the lightness stage: later ones gain little.
+// The neighbours a pixel swaps with: each pair of neighbours is tried once a pass.
+constexpr int Swaps = 4;
+constexpr int Neighbours[Swaps][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+// The lightness stage tries only candidates whose linear error rises by less than a share of the
+// change's own weight: the rest seldom lower the lightness error, and skipping them saves most of
+// the stage's time. The share is larger where the blurred light is dark, where lightness bends
+// most from light and the changes that lower its error raise the linear one most.
+constexpr float DarkSlack = 0.8f;
+constexpr float BrightSlack = 0.1f;
+constexpr float DarkLight = 0.08f;
+// Passes of the stages: later ones gain little.
+constexpr int LinearPasses = 4;
 constexpr int LightnessPasses = 3;
 
 struct Search {
-    const LightImage& target;
+    const LightImage& target;  // the light the search aims at
     const float* levelLight;
     int levelCount;
     std::vector<uint8_t>& levels;
-    int width = target.width;
-    int height = target.height;
-    Axis ax{width};
-    Axis ay{height};
+    int width;
+    int height;
+    Axis ax;
+    Axis ay;
 
     std::vector<float> corr;  // the error's correlation with the blur's overlap
+    std::vector<float> self;  // each pixel's blur's overlap with itself
+    std::vector<float> pair;  // a swap's overlap: both pixels' own less twice their common one
+
+    Search(const LightImage& aim, const float* light, int count, std::vector<uint8_t>& out)
+        : target(aim),
+          levelLight(light),
+          levelCount(count),
+          levels(out),
+          width(aim.width),
+          height(aim.height),
+          ax(aim.width),
+          ay(aim.height) {
+        // The overlaps of each pixel's blur with its own and its neighbours', for the whole search.
+        self.resize(levels.size());
+        pair.assign(levels.size() * Swaps, 0.0f);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) self[At(x, y)] = ax.Overlap(x, x) * ay.Overlap(y, y);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int n = 0; n < Swaps; ++n) {
+                    const int u = x + Neighbours[n][0], v = y + Neighbours[n][1];
+                    if (u < 0 || u >= width || v >= height) continue;
+                    pair[At(x, y) * Swaps + n] =
+                        self[At(x, y)] + self[At(u, v)] - 2 * ax.Overlap(x, u) * ay.Overlap(y, v);
+                }
+    }
 
     std::size_t At(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
     float LightAt(int x, int y) const { return levelLight[levels[At(x, y)]]; }
 
-    float Self(int x, int y) const { return ax.Overlap(x, x) * ay.Overlap(y, y); }
-    // The linear error's change when pixel x, y gains `a` of light.
-    float LinearToggle(int x, int y, float a) const {
-        return 2 * a * corr[At(x, y)] + a * a * Self(x, y);
+    // The linear error's change when pixel x, y gains `a` of light and, for n >= 0, its
+    // neighbour n loses it.
+    float LinearPrice(int x, int y, int n, float a) const {
+        const std::size_t p = At(x, y);
+        if (n < 0) return 2 * a * corr[p] + a * a * self[p];
+        const std::size_t q = At(x + Neighbours[n][0], y + Neighbours[n][1]);
+        return 2 * a * (corr[p] - corr[q]) + a * a * pair[p * Swaps + n];
     }
-    // ... when x, y gains `a` and its neighbour u, v loses it.
-    float LinearSwap(int x, int y, int u, int v, float a) const {
-        const float cross = ax.Overlap(x, u) * ay.Overlap(y, v);
-        return 2 * a * (corr[At(x, y)] - corr[At(u, v)]) +
-               a * a * (Self(x, y) + Self(u, v) - 2 * cross);
+    // The linear error's change by that change alone, from an error of nothing.
+    float OwnPrice(int x, int y, int n, float a) const {
+        const std::size_t p = At(x, y);
+        return a * a *
+               (n < 0 ? self[p] : self[p] + self[At(x + Neighbours[n][0], y + Neighbours[n][1])]);
     }
     void Change(int x, int y, float amount) {
+        if (ax.InnerOverlap(x) && ay.InnerOverlap(y)) {
+            // Far from the edges the weights are the same for every pixel, a row at a time.
+            const float* kx = ax.InnerOverlaps();
+            const float* ky = ay.InnerOverlaps();
+            for (int v = 0; v < Pair; ++v) {
+                float* row = &corr[At(x - 2 * Reach, y - 2 * Reach + v)];
+                const float wy = amount * ky[v];
+                for (int u = 0; u < Pair; ++u) row[u] += wy * kx[u];
+            }
+            return;
+        }
         for (int v = std::max(0, y - 2 * Reach); v <= std::min(height - 1, y + 2 * Reach); ++v) {
             const float wy = amount * ay.Overlap(y, v);
             for (int u = std::max(0, x - 2 * Reach); u <= std::min(width - 1, x + 2 * Reach); ++u)
@@ -206,6 +286,51 @@ struct Search {
             }
     }
 
+    // The passes of a stage over the pixels still marked: each pixel's other levels and its swaps
+    // with its neighbours are priced by `price(x, y, n, a)` (the error's change when x, y gains
+    // light `a` and, for n >= 0, neighbour n loses it), and the one that lowers the error most, by
+    // more than `least`, is taken: `take` with the same arguments first, then the levels and the
+    // linear correlation.
+    template <typename Price, typename Take>
+    void Walk(int passes, float least, Price price, Take take) {
+        Marks marks(width, height);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    if (!marks.Try(x, y)) continue;
+                    const std::size_t p = At(x, y);
+                    const int own = levels[p];
+                    float best = -least;
+                    int bestLevel = -1, bestN = -1;
+                    for (int k = 0; k < levelCount; ++k) {
+                        if (k == own) continue;
+                        const float delta = price(x, y, -1, levelLight[k] - levelLight[own]);
+                        if (delta < best) best = delta, bestLevel = k;
+                    }
+                    for (int n = 0; n < Swaps; ++n) {
+                        const int u = x + Neighbours[n][0], v = y + Neighbours[n][1];
+                        if (u < 0 || u >= width || v >= height) continue;
+                        const int theirs = levels[At(u, v)];
+                        if (theirs == own) continue;
+                        const float delta = price(x, y, n, levelLight[theirs] - levelLight[own]);
+                        if (delta < best) best = delta, bestLevel = theirs, bestN = n;
+                    }
+                    if (bestLevel < 0) continue;
+                    const float a = levelLight[bestLevel] - levelLight[own];
+                    take(x, y, bestN, a);
+                    Change(x, y, a);
+                    if (bestN >= 0) {
+                        const int u = x + Neighbours[bestN][0], v = y + Neighbours[bestN][1];
+                        Change(u, v, -a);
+                        levels[At(u, v)] = static_cast<uint8_t>(own);
+                    }
+                    levels[p] = static_cast<uint8_t>(bestLevel);
+                    marks.Changed(x, y, 2 * Reach + (bestN >= 0 ? 1 : 0));
+                }
+            if (!marks.Turn()) break;
+        }
+    }
+
     // The linear stage: the error is sum (blur(object - target))^2. Its correlation with the
     // blur's overlap, kept in `corr`, gives each candidate's change in closed form.
     void Linear(int passes) {
@@ -216,51 +341,13 @@ struct Search {
         Blur(
             error, corr, [](const Axis& a, int in, int out) { return a.Overlap(in, out); },
             2 * Reach);
-        const auto change = [&](int x, int y, float amount) { Change(x, y, amount); };
-        Marks marks(width, height);
-        for (int pass = 0; pass < passes; ++pass) {
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    if (!marks.Try(x, y)) continue;
-                    const std::size_t p = At(x, y);
-                    const int own = levels[p];
-                    float best = -1e-7f;
-                    int bestLevel = -1, bestX = -1, bestY = -1;
-                    for (int k = 0; k < levelCount; ++k) {
-                        if (k == own) continue;
-                        const float delta = LinearToggle(x, y, levelLight[k] - levelLight[own]);
-                        if (delta < best) best = delta, bestLevel = k, bestX = -1;
-                    }
-                    for (const auto& n : Neighbours) {
-                        const int u = x + n[0], v = y + n[1];
-                        if (u < 0 || u >= width || v < 0 || v >= height) continue;
-                        const std::size_t q = At(u, v);
-                        if (levels[q] == own) continue;
-                        const float delta =
-                            LinearSwap(x, y, u, v, levelLight[levels[q]] - levelLight[own]);
-                        if (delta < best) best = delta, bestLevel = -1, bestX = u, bestY = v;
-                    }
-                    if (bestLevel >= 0) {
-                        change(x, y, levelLight[bestLevel] - levelLight[own]);
-                        levels[p] = static_cast<uint8_t>(bestLevel);
-                        marks.Changed(x, y, 2 * Reach);
-                    } else if (bestX >= 0) {
-                        const std::size_t q = At(bestX, bestY);
-                        const float a = levelLight[levels[q]] - levelLight[own];
-                        change(x, y, a);
-                        change(bestX, bestY, -a);
-                        std::swap(levels[p], levels[q]);
-                        marks.Changed(x, y, 2 * Reach + 1);
-                    }
-                }
-            if (!marks.Turn()) break;
-        }
+        const auto price = [&](int x, int y, int n, float a) { return LinearPrice(x, y, n, a); };
+        Walk(passes, 1e-7f, price, [](int, int, int, float) {});
     }
 
     // The lightness stage: the error is sum (L*(blur(object)) - L*(blur(target)))^2, each
     // candidate's change summed over the blurred pixels it reaches.
     void Perceptual(int passes) {
-        static const Lightness lightness;
         std::vector<float> shown(levels.size());
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) shown[At(x, y)] = LightAt(x, y);
@@ -270,102 +357,71 @@ struct Search {
         Blur(target.light, wanted, give, Reach);
         std::vector<float> aim(levels.size()), cost(levels.size());
         for (std::size_t p = 0; p < levels.size(); ++p) {
-            aim[p] = lightness(wanted[p]);
-            const float d = lightness(blurred[p]) - aim[p];
+            aim[p] = Look(Table.lightness, wanted[p]);
+            const float d = Look(Table.lightness, blurred[p]) - aim[p];
             cost[p] = d * d;
         }
         // The outputs of a candidate, in a window of at most (Span + 1) squared pixels.
         constexpr int Window = Span + 1;
         std::array<float, Window * Window> next{};
         int wx = 0, wy = 0, ww = 0, wh = 0;
-        const auto open = [&](int x0, int y0, int x1, int y1) {
+        // Opens the window of the outputs of x, y and its neighbour n (-1 for none), with x, y
+        // gaining `a` and the neighbour losing it.
+        const auto open = [&](int x, int y, int n, float a) {
+            const int u = n < 0 ? -1 : x + Neighbours[n][0], v = n < 0 ? -1 : y + Neighbours[n][1];
+            const int x0 = u < 0 ? x : std::min(x, u), x1 = u < 0 ? x : std::max(x, u);
+            const int y0 = u < 0 ? y : std::min(y, v), y1 = u < 0 ? y : std::max(y, v);
             wx = std::max(0, x0 - Reach), wy = std::max(0, y0 - Reach);
             ww = std::min(width - 1, x1 + Reach) - wx + 1;
             wh = std::min(height - 1, y1 + Reach) - wy + 1;
             for (int j = 0; j < wh; ++j)
                 for (int i = 0; i < ww; ++i) next[j * Window + i] = blurred[At(wx + i, wy + j)];
+            const auto add = [&](int px, int py, float amount) {
+                if (ax.InnerGive(px) && ay.InnerGive(py)) {
+                    const float* kx = ax.InnerGives();
+                    const float* ky = ay.InnerGives();
+                    for (int j = 0; j < Span; ++j) {
+                        float* row = &next[(py - Reach + j - wy) * Window + (px - Reach - wx)];
+                        const float g = amount * ky[j];
+                        for (int i = 0; i < Span; ++i) row[i] += g * kx[i];
+                    }
+                    return;
+                }
+                for (int j = std::max(wy, py - Reach); j <= std::min(wy + wh - 1, py + Reach);
+                     ++j) {
+                    const float g = amount * ay.Give(py, j);
+                    for (int i = std::max(wx, px - Reach); i <= std::min(wx + ww - 1, px + Reach);
+                         ++i)
+                        next[(j - wy) * Window + (i - wx)] += g * ax.Give(px, i);
+                }
+            };
+            add(x, y, a);
+            if (u >= 0) add(u, v, -a);
         };
-        const auto add = [&](int x, int y, float amount) {
-            for (int j = std::max(wy, y - Reach); j <= std::min(wy + wh - 1, y + Reach); ++j) {
-                const float g = amount * ay.Give(y, j);
-                for (int i = std::max(wx, x - Reach); i <= std::min(wx + ww - 1, x + Reach); ++i)
-                    next[(j - wy) * Window + (i - wx)] += g * ax.Give(x, i);
-            }
-        };
-        const auto delta = [&]() {
+        const auto price = [&](int x, int y, int n, float a) {
+            const float slack = blurred[At(x, y)] < DarkLight ? DarkSlack : BrightSlack;
+            if (LinearPrice(x, y, n, a) > slack * OwnPrice(x, y, n, a)) return 0.0f;
+            open(x, y, n, a);
             float sum = 0;
             for (int j = 0; j < wh; ++j)
                 for (int i = 0; i < ww; ++i) {
                     const std::size_t p = At(wx + i, wy + j);
-                    const float d = lightness(next[j * Window + i]) - aim[p];
+                    const float d = Look(Table.lightness, next[j * Window + i]) - aim[p];
                     sum += d * d - cost[p];
                 }
             return sum;
         };
-        const auto keep = [&]() {
+        const auto take = [&](int x, int y, int n, float a) {
+            open(x, y, n, a);
             for (int j = 0; j < wh; ++j)
                 for (int i = 0; i < ww; ++i) {
                     const std::size_t p = At(wx + i, wy + j);
                     blurred[p] = next[j * Window + i];
-                    const float d = lightness(blurred[p]) - aim[p];
+                    const float d = Look(Table.lightness, blurred[p]) - aim[p];
                     cost[p] = d * d;
                 }
         };
-        Marks marks(width, height);
-        for (int pass = 0; pass < passes; ++pass) {
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    if (!marks.Try(x, y)) continue;
-                    const std::size_t p = At(x, y);
-                    const int own = levels[p];
-                    float best = -1e-4f;
-                    int bestLevel = -1, bestX = -1, bestY = -1;
-                    for (int k = 0; k < levelCount; ++k) {
-                        if (k == own) continue;
-                        const float a0 = levelLight[k] - levelLight[own];
-                        if (LinearToggle(x, y, a0) > LinearSlack * a0 * a0 * Self(x, y)) continue;
-                        open(x, y, x, y);
-                        add(x, y, levelLight[k] - levelLight[own]);
-                        const float d = delta();
-                        if (d < best) best = d, bestLevel = k, bestX = -1;
-                    }
-                    for (int n = 0; n < SwapsTried; ++n) {
-                        const int u = x + Neighbours[n][0], v = y + Neighbours[n][1];
-                        if (u < 0 || u >= width || v < 0 || v >= height) continue;
-                        if (levels[At(u, v)] == own) continue;
-                        const float a = levelLight[levels[At(u, v)]] - levelLight[own];
-                        if (LinearSwap(x, y, u, v, a) >
-                            LinearSlack * a * a * (Self(x, y) + Self(u, v)))
-                            continue;
-                        open(std::min(x, u), std::min(y, v), std::max(x, u), std::max(y, v));
-                        add(x, y, a);
-                        add(u, v, -a);
-                        const float d = delta();
-                        if (d < best) best = d, bestLevel = -1, bestX = u, bestY = v;
-                    }
-                    if (bestLevel >= 0) {
-                        open(x, y, x, y);
-                        add(x, y, levelLight[bestLevel] - levelLight[own]);
-                        keep();
-                        Change(x, y, levelLight[bestLevel] - levelLight[own]);
-                        levels[p] = static_cast<uint8_t>(bestLevel);
-                        marks.Changed(x, y, 2 * Reach);
-                    } else if (bestX >= 0) {
-                        const std::size_t q = At(bestX, bestY);
-                        const float a = levelLight[levels[q]] - levelLight[own];
-                        open(std::min(x, bestX), std::min(y, bestY), std::max(x, bestX),
-                             std::max(y, bestY));
-                        add(x, y, a);
-                        add(bestX, bestY, -a);
-                        keep();
-                        Change(x, y, a);
-                        Change(bestX, bestY, -a);
-                        std::swap(levels[p], levels[q]);
-                        marks.Changed(x, y, 2 * Reach + 1);
-                    }
-                }
-            if (!marks.Turn()) break;
-        }
+        Walk(passes, 1e-4f, price, take);
     }
 };
 
@@ -418,11 +474,17 @@ std::vector<uint8_t> DiffuseLight(const LightImage& image, const float* levelLig
     return levels;
 }
 
+float HalftoneAim(float light, float firstLevel) {
+    return light < firstLevel ? firstLevel * Look(Table.lifted, light / firstLevel) : light;
+}
+
 void SearchHalftone(const LightImage& target, const float* levelLight, int levelCount,
                     std::vector<uint8_t>& levels, int passes) {
     if (target.width <= 0 || target.height <= 0 || levelCount < 2) return;
-    Search search{target,        levelLight,         levelCount,          levels, target.width,
-                  target.height, Axis(target.width), Axis(target.height), {}};
-    search.Linear(passes);
+    LightImage aimed{target.width, target.height, std::vector<float>(target.light.size())};
+    for (std::size_t p = 0; p < target.light.size(); ++p)
+        aimed.light[p] = HalftoneAim(target.light[p], levelLight[1]);
+    Search search(aimed, levelLight, levelCount, levels);
+    search.Linear(std::min(passes, LinearPasses));
     search.Perceptual(std::min(passes, LightnessPasses));
 }

@@ -23,10 +23,18 @@ constexpr float EyeBlur = 1.0f;
 std::vector<uint8_t> DiffuseLight(const LightImage& image, const float* levelLight, int levelCount,
                                   bool atkinson = false);
 
+// The light the search aims at for a picture's light `light`, `firstLevel` the light of the
+// level above black: below it, a little lighter (first * (light / first)^(1 / 1.15)), above it
+// the picture's own. An area of a few clear dots on black leaves a texture that the eye's blur
+// does not hide; a denser pattern trades a small shift of tone for much less of it.
+float HalftoneAim(float light, float firstLevel);
+
 // Improves `levels` (one per pixel of `target`, each below levelCount) in place: each pixel in
-// turn takes the other level, or swaps levels with one of its eight neighbours, that lowers the
-// visible error most, until a whole pass changes nothing or `passes` passes are done. The error
-// is first the squared difference of the blurred linear light, then that of its CIE lightness
-// (L*), which weighs a step in the shadows as the eye does.
+// turn takes the other level, or swaps levels with one of its neighbours, that lowers the visible
+// error most, until a whole pass changes nothing or `passes` passes are done (at most four of the
+// first stage and three of the second, which later passes improve little). The error is the
+// difference of the blurred object and the blurred HalftoneAim of the picture: first the squared
+// difference of their linear light, then that of their CIE lightness (L*), which weighs a step in
+// the shadows as the eye does.
 void SearchHalftone(const LightImage& target, const float* levelLight, int levelCount,
                     std::vector<uint8_t>& levels, int passes = 12);
