@@ -6,7 +6,9 @@
 # differences shown in full); exits 1 when any differs.
 #   scripts/compare-builds.sh OLD_COMMIT [BUILD_DIR]
 # OLD_COMMIT is built in a temporary git worktree under /tmp; BUILD_DIR (default build) is this
-# tree's build folder, brought up to date. COMPARE_JOBS (default 4) runs that many cases at once.
+# tree's build folder, brought up to date. COMPARE_JOBS (default 4) runs that many cases at once;
+# COMPARE_LIST=FILE writes every case that differs to FILE, one a line: what differs, a tab, the
+# command line.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 old=${1:?usage: scripts/compare-builds.sh OLD_COMMIT [BUILD_DIR]}
@@ -193,6 +195,11 @@ while IFS= read -r line; do
     count[$part]=$((${count[$part]} + 1))
     differs[$number]+=" $part"
 done < <(diff -rq "$work/result/old" "$work/result/new" || true)
+if [ -n "${COMPARE_LIST:-}" ]; then
+    while IFS=$'\t' read -r number line; do
+        [ -z "${differs[$number]:-}" ] || printf '%s\t%s\n' "${differs[$number]# }" "$line"
+    done <"$cases" >"$COMPARE_LIST"
+fi
 shown=0
 while IFS=$'\t' read -r number line; do
     [ -n "${differs[$number]:-}" ] || continue

@@ -78,11 +78,15 @@ TEST(SearchHalftone, FlatShadesKeepTheirLight) {
         const LightImage image = Flat(64, 32, c.light);
         std::vector<uint8_t> levels = DiffuseLight(image, c.levels, c.count);
         EXPECT_NEAR(MeanLight(levels, c.levels), c.light, 0.01f) << "diffused " << c.light;
-        // The search weighs the dots' noise against the mean in lightness, so the shadows may
-        // lighten a little; mixing code values in place of light would miss by 20 L* and more.
+        // The search weighs the dots' noise against the mean in lightness and aims a little
+        // lighter below the first level, so the shadows lighten by some L* (the deepest most);
+        // mixing code values in place of light would miss by 20 L* and more.
         SearchHalftone(image, c.levels, c.count, levels);
-        EXPECT_NEAR(Lightness(MeanLight(levels, c.levels)), Lightness(c.light), 10.0)
+        EXPECT_NEAR(Lightness(MeanLight(levels, c.levels)), Lightness(c.light), 12.0)
             << "searched " << c.light;
+        const std::vector<uint8_t> searched = SearchLevels(image, c.levels, c.count);
+        EXPECT_NEAR(Lightness(MeanLight(searched, c.levels)), Lightness(c.light), 12.0)
+            << "searched from the aim " << c.light;
     }
 }
 
@@ -128,6 +132,11 @@ TEST(SearchHalftone, LowersTheVisibleErrorOfErrorDiffusion) {
         const double after = VisibleError(aimed, levels, levelLight);
         EXPECT_LT(after, 0.85 * before) << count << " levels";
         for (uint8_t level : levels) ASSERT_LT(level, count);
+        // The default halftone, which starts from the aim's own diffusion, does as well.
+        const std::vector<uint8_t> searched = SearchLevels(image, levelLight, count);
+        ASSERT_EQ(searched.size(), levels.size());
+        EXPECT_LT(VisibleError(aimed, searched, levelLight), 0.85 * before) << count << " levels";
+        for (uint8_t level : searched) ASSERT_LT(level, count);
     }
 }
 
@@ -153,13 +162,16 @@ TEST(SearchHalftone, AimsALittleLighterOnlyBelowTheFirstLevel) {
 
 TEST(SearchHalftone, ThinAndSinglePixelPictures) {
     for (const auto& [width, height] :
-         {std::pair{1, 1}, std::pair{1, 40}, std::pair{40, 1}, std::pair{2, 3}}) {
+         {std::pair{1, 1}, std::pair{1, 40}, std::pair{40, 1}, std::pair{2, 3}, std::pair{0, 0}}) {
         const LightImage image = Flat(width, height, 0.3f);
         std::vector<uint8_t> levels = DiffuseLight(image, Mono, 2);
         SearchHalftone(image, Mono, 2, levels);
+        const std::vector<uint8_t> searched = SearchLevels(image, Mono, 2);
         ASSERT_EQ(levels.size(), static_cast<std::size_t>(width) * height);
+        ASSERT_EQ(searched.size(), levels.size());
         if (width * height >= 40) {
             EXPECT_NEAR(MeanLight(levels, Mono), HalftoneAim(0.3f, Mono[1]), 0.05f);
+            EXPECT_NEAR(MeanLight(searched, Mono), HalftoneAim(0.3f, Mono[1]), 0.05f);
         }
     }
 }

@@ -18,8 +18,8 @@ enum class DitherMethod {
     Bayer,           // ordered 4x4 dithering (ToneLevel)
     FloydSteinberg,  // 7/16 ahead, 3/16, 5/16, 1/16 on the next row: the whole error passed on
     Atkinson,        // 1/8 to six neighbours over two rows: a quarter dropped, crisper contrast
-    Search,          // Floyd-Steinberg, then pixels toggled and swapped while the visible error
-                     // falls (SearchHalftone.h)
+    Search,          // Floyd-Steinberg of a slightly lighter aim, then pixels toggled and
+                     // swapped while the visible error falls (SearchHalftone.h)
 };
 
 // Whether the method diffuses the error over the picture, so that it needs the whole picture,

@@ -142,8 +142,10 @@ std::vector<uint8_t> LightLevels(const LightImage& image, const ToneSettings& se
     const int count = GrobGreyCount(settings.bitmaps);
     float levelLight[GrobGreyCount(GrobMaxBitmaps)];
     for (int k = 0; k < count; ++k) levelLight[k] = LevelLight(k, count);
-    levels = DiffuseLight(image, levelLight, count, settings.dither == DitherMethod::Atkinson);
-    if (settings.dither == DitherMethod::Search) SearchHalftone(image, levelLight, count, levels);
+    levels =
+        settings.dither == DitherMethod::Search
+            ? SearchLevels(image, levelLight, count)
+            : DiffuseLight(image, levelLight, count, settings.dither == DitherMethod::Atkinson);
     // Monochrome's two levels are GrobLevels' black and white.
     if (settings.bitmaps == 1)
         for (uint8_t& level : levels) level = static_cast<uint8_t>(3 * level);

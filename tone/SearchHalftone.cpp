@@ -109,8 +109,8 @@ constexpr double CubeRoot(double y) {
 }
 
 // HalftoneAim's power below the first level (SearchHalftone.h says why): on photographs it
-// trades about 1 L* of lightness error for 0.035 of SSIM, both of the blurred screen.
-constexpr double Lift = 1.15;
+// trades about 1 L* of lightness error for 0.04 of SSIM, both of the blurred screen.
+constexpr double Lift = 1.14;
 
 // Tables of linear light 0 .. 1 in Steps even steps, worked out at compile time: CIE lightness
 // (L*), its steps below 0.06 L*, and the light the search aims at.
@@ -187,7 +187,7 @@ constexpr float DarkSlack = 0.8f;
 constexpr float BrightSlack = 0.1f;
 constexpr float DarkLight = 0.08f;
 // Passes of the stages: later ones gain little.
-constexpr int LinearPasses = 4;
+constexpr int LinearPasses = 2;
 constexpr int LightnessPasses = 3;
 
 struct Search {
@@ -478,13 +478,36 @@ float HalftoneAim(float light, float firstLevel) {
     return light < firstLevel ? firstLevel * Look(Table.lifted, light / firstLevel) : light;
 }
 
-void SearchHalftone(const LightImage& target, const float* levelLight, int levelCount,
-                    std::vector<uint8_t>& levels, int passes) {
-    if (target.width <= 0 || target.height <= 0 || levelCount < 2) return;
-    LightImage aimed{target.width, target.height, std::vector<float>(target.light.size())};
-    for (std::size_t p = 0; p < target.light.size(); ++p)
-        aimed.light[p] = HalftoneAim(target.light[p], levelLight[1]);
+namespace {
+
+LightImage Aimed(const LightImage& image, float firstLevel) {
+    LightImage aimed{image.width, image.height, std::vector<float>(image.light.size())};
+    for (std::size_t p = 0; p < image.light.size(); ++p)
+        aimed.light[p] = HalftoneAim(image.light[p], firstLevel);
+    return aimed;
+}
+
+void Improve(const LightImage& aimed, const float* levelLight, int levelCount,
+             std::vector<uint8_t>& levels, int passes) {
     Search search(aimed, levelLight, levelCount, levels);
     search.Linear(std::min(passes, LinearPasses));
     search.Perceptual(std::min(passes, LightnessPasses));
+}
+
+}  // namespace
+
+void SearchHalftone(const LightImage& target, const float* levelLight, int levelCount,
+                    std::vector<uint8_t>& levels, int passes) {
+    if (target.width <= 0 || target.height <= 0 || levelCount < 2) return;
+    Improve(Aimed(target, levelLight[1]), levelLight, levelCount, levels, passes);
+}
+
+std::vector<uint8_t> SearchLevels(const LightImage& image, const float* levelLight,
+                                  int levelCount) {
+    if (image.width <= 0 || image.height <= 0 || levelCount < 2)
+        return DiffuseLight(image, levelLight, levelCount);
+    const LightImage aimed = Aimed(image, levelLight[1]);
+    std::vector<uint8_t> levels = DiffuseLight(aimed, levelLight, levelCount);
+    Improve(aimed, levelLight, levelCount, levels, 12);
+    return levels;
 }

@@ -38,3 +38,8 @@ float HalftoneAim(float light, float firstLevel);
 // the shadows as the eye does.
 void SearchHalftone(const LightImage& target, const float* levelLight, int levelCount,
                     std::vector<uint8_t>& levels, int passes = 12);
+
+// The default halftone: error diffusion of the picture's HalftoneAim, improved by SearchHalftone.
+// Starting from the aim's own diffusion, the search begins nearer its end than from the
+// picture's, and ends nearer the eye's sight of the picture in fewer passes.
+std::vector<uint8_t> SearchLevels(const LightImage& image, const float* levelLight, int levelCount);
