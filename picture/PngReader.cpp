@@ -22,33 +22,54 @@ namespace {
 // colour profile can unpack to more than it takes in the file).
 constexpr std::size_t ChunkMemoryFloor = 1 << 20;
 
+// Where a walk over the file's chunks is (the start of a chunk), and whether it reached the end
+// chunk or a chunk libpng will report itself.
+struct ChunkWalk {
+    std::size_t at = 8;
+    bool done = false;
+};
+
 // The first chunk, up to the end chunk, whose length says far more than the file holds: libpng
 // would set that much memory aside before finding the file short (its own length check only
 // warns). Empty when none does; a chunk merely cut short is left to libpng's own report, and so
 // is the image data, which libpng reads in pieces of its own (a file cut short in one long IDAT
-// chunk is a picture cut short).
-std::string ChunkPastTheEnd(const uint8_t* bytes, std::size_t size) {
-    std::size_t at = 8;
-    while (size - at >= 8) {
+// chunk is a picture cut short). The walk goes on from where it is over the chunks that start
+// before `upTo`, stopping at the first image data chunk when `toImageData`: a picture read row by
+// row walks over its image data as the decoder reads it, so that its pages are touched once.
+std::string ChunkPastTheEnd(const uint8_t* bytes, std::size_t size, ChunkWalk& walk,
+                            std::size_t upTo, bool toImageData) {
+    while (!walk.done && walk.at < upTo && size - walk.at >= 8) {
+        const std::size_t at = walk.at;
         const uint32_t length = static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 |
                                 bytes[at + 2] << 8 | bytes[at + 3];
         const std::string type(reinterpret_cast<const char*>(bytes + at + 4), 4);
+        if (toImageData && type == "IDAT") break;
         const std::size_t room = size - at - 8;
         if (length > room && length > ChunkMemoryFloor && type != "IDAT") {
+            walk.done = true;
             bool printable = true;
             for (char c : type)
                 printable = printable && std::isalpha(static_cast<unsigned char>(c));
             return "bad PNG picture: its " + (printable ? type + " chunk" : std::string("chunk")) +
                    " says " + std::to_string(length) + " bytes, more than the file holds";
         }
-        if (type == "IEND" || length > room || room - length < 4) break;  // libpng says the rest
-        at += 12 + length;
+        // libpng says the rest.
+        if (type == "IEND" || length > room || room - length < 4)
+            walk.done = true;
+        else
+            walk.at += 12 + length;
     }
     return {};
 }
 
-// True when the chunks of the file reach its end chunk.
+// True when the chunks of the file reach its end chunk. A file whose last bytes are that chunk
+// (the usual file) is told by them alone: walking the chunks would touch every page of a mapped
+// file before the decoder reads it, and hold them all at once.
 bool HoldsEndChunk(const uint8_t* bytes, std::size_t size) {
+    constexpr std::size_t EndChunkBytes = 12;  // length 0, "IEND", its CRC
+    if (size >= 8 + EndChunkBytes &&
+        std::memcmp(bytes + size - EndChunkBytes, "\0\0\0\0IEND", 8) == 0)
+        return true;
     std::size_t at = 8;
     while (size - at >= 12) {
         const std::size_t length = BigEndian32(bytes + at);
@@ -191,14 +212,19 @@ bool StartsAsPng(const uint8_t* bytes, std::size_t size) {
 namespace {
 
 // Checks the file, sets libpng up on it and reads the header into `shape`; false with `error`.
+// The chunks are checked (ChunkPastTheEnd) to the end, or with `walk` up to the image data, the
+// caller walking on as it reads.
 bool StartPng(const uint8_t* bytes, std::size_t size, ReadState& state, PngHandles& handles,
-              Shape& shape, std::string& error) {
+              Shape& shape, std::string& error, ChunkWalk* walk = nullptr) {
     if (!StartsAsPng(bytes, size)) {
         error = "not a PNG picture: the PNG signature is missing";
         return false;
     }
     if (!OpenPngLibrary("read PNG pictures", error)) return false;
-    if (std::string past = ChunkPastTheEnd(bytes, size); !past.empty()) {
+    ChunkWalk whole;
+    if (std::string past =
+            ChunkPastTheEnd(bytes, size, walk != nullptr ? *walk : whole, size, walk != nullptr);
+        !past.empty()) {
         error = past;
         return false;
     }
@@ -352,6 +378,13 @@ public:
                 return NextRow(header, row, error);
             }
             in = samples.data();
+            // The chunks the decoder has read into, then at the last row the rest.
+            const std::size_t upTo = next + 1 == shape->height ? state->size : state->at;
+            if (std::string past = ChunkPastTheEnd(state->bytes, state->size, walk, upTo, false);
+                !past.empty()) {
+                error = past;
+                return false;
+            }
         }
         ++next;
         if (header.indexed || (shape->colourType & PNG_COLOR_MASK_ALPHA) == 0) {
@@ -383,6 +416,7 @@ public:
     std::vector<uint8_t> samples;  // one row, or every row of an interlaced picture
     png_uint_32 next = 0;
     int background = 255;  // the grey alpha shows over
+    ChunkWalk walk;        // the chunks checked so far
 };
 
 }  // namespace
@@ -391,7 +425,8 @@ bool OpenPngPicture(const uint8_t* bytes, std::size_t size, const PictureRequest
                     PictureStream& stream, std::string& error) {
     auto rows = std::make_unique<PngRows>();
     rows->background = request.background;
-    if (!StartPng(bytes, size, *rows->state, rows->handles, *rows->shape, error)) return false;
+    if (!StartPng(bytes, size, *rows->state, rows->handles, *rows->shape, error, &rows->walk))
+        return false;
     const Shape& shape = *rows->shape;
     Picture& header = stream.header;
     header.format = PictureFormat::Png;
@@ -413,6 +448,11 @@ bool OpenPngPicture(const uint8_t* bytes, std::size_t size, const PictureRequest
     rows->interlaced =
         Png.getInterlaceType(rows->handles.png, rows->handles.info) != PNG_INTERLACE_NONE;
     if (rows->interlaced) {
+        if (std::string past = ChunkPastTheEnd(bytes, size, rows->walk, size, false);
+            !past.empty()) {
+            error = past;
+            return false;
+        }
         rows->samples.resize(shape.rowBytes * shape.height);
         std::vector<png_bytep> pointers(shape.height);
         for (png_uint_32 y = 0; y < shape.height; ++y)

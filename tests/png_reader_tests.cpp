@@ -229,6 +229,34 @@ TEST(PngReader, RefusesBadPicturesWithTheReason) {
     }
 }
 
+// Read row by row, a chunk whose length says more than the file holds is refused as the whole
+// decode refuses it: one before the image data at the open, one after it by the last row.
+TEST(PngReader, RowByRowRefusesALyingChunkBeforeOrAfterTheRows) {
+    const std::vector<uint8_t> good =
+        EncodePng(Layout(4, 4, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(16, 9)));
+    std::vector<uint8_t> after = good;
+    const uint8_t chunk[8] = {0x70, 0, 0, 0, 's', 'P', 'L', 'T'};
+    after.insert(after.end() - 12, chunk, chunk + 8);  // before the end chunk
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"before", WithHugeChunk(good, 0x70000000)}, {"after", after}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        PngPicture whole;
+        std::string error;
+        EXPECT_FALSE(ReadPngPicture(bytes.data(), bytes.size(), whole, error));
+        EXPECT_NE(error.find("more than the file holds"), std::string::npos) << error;
+        PictureStream stream;
+        error.clear();
+        bool read = OpenPicture(bytes.data(), bytes.size(), PictureRequest{}, stream, error);
+        EXPECT_EQ(read, std::string(name) == "after") << error;
+        std::vector<uint8_t> row(read ? PictureRowBytes(stream.header) : 0);
+        while (read && stream.rowsRead < stream.header.height)
+            read = ReadPictureRow(stream, row.data(), error);
+        EXPECT_FALSE(read);
+        EXPECT_NE(error.find("more than the file holds"), std::string::npos) << error;
+    }
+}
+
 TEST(PngReader, ReadsWhatOtherToolsWriteAsNetpbmDoes) {
     const char* fixtures[] = {
         "imagemagick-png8-33x17",  "imagemagick-colors4-33x17",  "imagemagick-grey-33x17",
