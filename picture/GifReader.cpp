@@ -1,12 +1,14 @@
 // GifReader.cpp — giflib's record-by-record reading through dlopen, from memory, stopping at the
-// first image: only its rows are decoded, however many frames follow.
+// first image: only its rows are decoded, a line a pull, however many frames follow.
 #include "picture/private/GifReader.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "picture/private/FormatReader.h"
 #include "picture/private/PixelSteps.h"
@@ -97,36 +99,108 @@ namespace {
 std::size_t GifBlocksEnd(const uint8_t* data, std::size_t size, int* images);
 }  // namespace
 
-bool ReadGifPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
-                    Picture& picture, std::string& error) {
-    if (!StartsAsGif(data, size)) {
-        error = "not a GIF picture: the GIF87a or GIF89a signature is missing";
+namespace {
+
+// The first image's rows on its screen, a row a pull (an interlaced image, whose rows come in
+// passes over the whole of it, decoded whole at the open); what no frame covers, and a
+// transparent pixel, shows the background.
+class GifRows : public PictureRowSource {
+public:
+    GifRows(const GifLibrary* gif, const uint8_t* data, std::size_t size, int background)
+        : input_{data, size, 0}, handle_{gif}, background_(background) {}
+
+    // Reads the records up to the first image and its descriptor; false with `error`.
+    bool Open(const PictureRequest& request, Picture& header, std::string& error);
+
+    bool NextRow(Picture& header, uint8_t* row, std::string& error) override {
+        const std::size_t bytes = static_cast<std::size_t>(width_) * 3;
+        const int y = next_++;
+        if (header.truncatedLine >= 0) {
+            std::memset(row, 0, bytes);
+            return true;
+        }
+        if (!whole_.empty()) {
+            std::memcpy(row, whole_.data() + static_cast<std::size_t>(y) * bytes, bytes);
+            return true;
+        }
+        std::memset(row, background_, bytes);
+        const GifImageDesc& frame = handle_.file->Image;
+        if (y < frame.Top || y >= frame.Top + frame.Height) return true;
+        if (handle_.gif->line(handle_.file, line_.data(), frame.Width) == GIF_ERROR) {
+            // The file ends in the image's data: its rows up to the one being read are kept, the
+            // rest colour 0.
+            if (!CutShort()) return Failed(error);
+            header.truncatedLine = y;
+            std::memset(row, 0, bytes);
+            return true;
+        }
+        Paint(row + static_cast<std::size_t>(frame.Left) * 3);
+        return true;
+    }
+
+    // giflib reads the file once through, keeping none of it to read again.
+    std::size_t BytesPassed() const override { return whole_.empty() ? input_.at : 0; }
+
+private:
+    bool Failed(std::string& error) const {
+        GifFileType* file = handle_.file;
+        if (file->Error == D_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
+        const char* reason = handle_.gif->errorString(file->Error);
+        error = std::string("bad GIF picture: ") + (reason != nullptr ? reason : "giflib failed");
         return false;
     }
-    const GifLibrary* gif = OpenGif(error);
-    if (gif == nullptr) return false;
-    MemoryInput input{data, size, 0};
-    GifHandle handle{gif};
+
+    bool CutShort() const {
+        return handle_.file->Error == D_GIF_ERR_READ_FAILED && input_.at >= input_.size;
+    }
+
+    // The decoded line's colours over `out` (the frame's first pixel of the row).
+    void Paint(uint8_t* out) const {
+        const int frameWidth = handle_.file->Image.Width;
+        for (int x = 0; x < frameWidth; ++x, out += 3) {
+            const int index = line_[static_cast<std::size_t>(x)];
+            if (index == transparent_) continue;
+            // A colour number past the table shows black.
+            if (index >= map_->ColorCount) {
+                out[0] = out[1] = out[2] = 0;
+                continue;
+            }
+            out[0] = map_->Colors[index].Red;
+            out[1] = map_->Colors[index].Green;
+            out[2] = map_->Colors[index].Blue;
+        }
+    }
+
+    // The rows of an interlaced image, in their passes, into whole_.
+    bool ReadInterlaced(std::string& error);
+
+    MemoryInput input_;
+    GifHandle handle_;
+    int background_;
+    int transparent_ = NO_TRANSPARENT_COLOR;
+    const ColorMapObject* map_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<GifPixelType> line_;
+    std::vector<uint8_t> whole_;  // an interlaced image's screen
+    int next_ = 0;
+};
+
+bool GifRows::Open(const PictureRequest& request, Picture& header, std::string& error) {
+    const GifLibrary* gif = handle_.gif;
     int openError = 0;
-    handle.file = gif->open(&input, ReadFromMemory, &openError);
-    if (handle.file == nullptr) {
+    handle_.file = gif->open(&input_, ReadFromMemory, &openError);
+    if (handle_.file == nullptr) {
         if (openError == D_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
         error = std::string("bad GIF picture: ") + gif->errorString(openError);
         return false;
     }
-    GifFileType* file = handle.file;
-    auto failed = [&] {
-        if (file->Error == D_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
-        const char* reason = gif->errorString(file->Error);
-        error = std::string("bad GIF picture: ") + (reason != nullptr ? reason : "giflib failed");
-        return false;
-    };
+    GifFileType* file = handle_.file;
 
     // Records up to the first image; its graphic control block, when one comes before it.
-    int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (gif->recordType(file, &record) == GIF_ERROR) return failed();
+        if (gif->recordType(file, &record) == GIF_ERROR) return Failed(error);
         if (record == IMAGE_DESC_RECORD_TYPE) break;
         if (record == TERMINATE_RECORD_TYPE) {
             error = "bad GIF picture: it holds no image";
@@ -135,17 +209,17 @@ bool ReadGifPicture(const uint8_t* data, std::size_t size, const PictureRequest&
         if (record == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (gif->extension(file, &code, &block) == GIF_ERROR) return failed();
+            if (gif->extension(file, &code, &block) == GIF_ERROR) return Failed(error);
             if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
                 GraphicsControlBlock control{};
                 if (gif->controlBlock(block[0], block + 1, &control) == GIF_OK)
-                    transparent = control.TransparentColor;
+                    transparent_ = control.TransparentColor;
             }
             while (block != nullptr)
-                if (gif->extensionNext(file, &block) == GIF_ERROR) return failed();
+                if (gif->extensionNext(file, &block) == GIF_ERROR) return Failed(error);
         }
     }
-    if (gif->imageDesc(file) == GIF_ERROR) return failed();
+    if (gif->imageDesc(file) == GIF_ERROR) return Failed(error);
 
     const GifImageDesc& frame = file->Image;
     const long long frameRight = static_cast<long long>(frame.Left) + frame.Width;
@@ -160,63 +234,67 @@ bool ReadGifPicture(const uint8_t* data, std::size_t size, const PictureRequest&
         error = "bad GIF picture: its first image is empty";
         return false;
     }
-    const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : file->SColorMap;
-    if (map == nullptr || map->Colors == nullptr) {
+    map_ = frame.ColorMap != nullptr ? frame.ColorMap : file->SColorMap;
+    if (map_ == nullptr || map_->Colors == nullptr) {
         error = "bad GIF picture: its first image has no colour table";
         return false;
     }
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    line_.resize(static_cast<std::size_t>(frame.Width));
+    if (frame.Interlace && !ReadInterlaced(error)) return false;
 
-    // What no frame covers, and a transparent pixel, shows the background.
-    std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * height * 3, request.background);
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-    const std::vector<int> rows =
-        frame.Interlace ? InterlacedRows(frame.Height) : std::vector<int>{};
-    int truncatedLine = -1;
-    for (int n = 0; n < frame.Height && truncatedLine < 0; ++n) {
-        if (gif->line(file, line.data(), frame.Width) == GIF_ERROR) {
-            // The file ends in the image's data: its rows up to the one being read are kept, the
-            // rest colour 0. An interlaced image's rows come in passes over the whole of it.
-            const bool cutShort = file->Error == D_GIF_ERR_READ_FAILED && input.at >= size;
-            if (!cutShort || frame.Interlace) {
-                failed();
-                if (cutShort)
-                    error +=
-                        "; --partial does not apply to an interlaced GIF picture (its rows "
-                        "come in passes over the whole picture)";
-                return false;
-            }
-            truncatedLine = frame.Top + n;
-            std::fill(rgb.begin() + static_cast<std::ptrdiff_t>(truncatedLine) * width * 3,
-                      rgb.end(), 0);
-            break;
-        }
-        const int y = frame.Top + (frame.Interlace ? rows[static_cast<std::size_t>(n)] : n);
-        uint8_t* out = rgb.data() + (static_cast<std::size_t>(y) * width + frame.Left) * 3;
-        for (int x = 0; x < frame.Width; ++x, out += 3) {
-            const int index = line[static_cast<std::size_t>(x)];
-            if (index == transparent) continue;
-            // A colour number past the table shows black.
-            if (index >= map->ColorCount) {
-                out[0] = out[1] = out[2] = 0;
-                continue;
-            }
-            out[0] = map->Colors[index].Red;
-            out[1] = map->Colors[index].Green;
-            out[2] = map->Colors[index].Blue;
-        }
-    }
-
-    picture = Picture{};
-    picture.format = PictureFormat::Gif;
-    picture.width = picture.fullWidth = static_cast<int>(width);
-    picture.height = picture.fullHeight = static_cast<int>(height);
-    picture.pixels = std::move(rgb);
-    picture.truncatedLine = truncatedLine;
+    header.format = PictureFormat::Gif;
+    header.width = header.fullWidth = width_;
+    header.height = header.fullHeight = height_;
     // The images the file holds, as far as its blocks can be walked.
     int images = 0;
-    GifBlocksEnd(data, size, &images);
-    picture.frames = std::max(1, images);
+    GifBlocksEnd(input_.data, input_.size, &images);
+    header.frames = std::max(1, images);
     return true;
+}
+
+bool GifRows::ReadInterlaced(std::string& error) {
+    const GifImageDesc& frame = handle_.file->Image;
+    whole_.assign(static_cast<std::size_t>(width_) * height_ * 3,
+                  static_cast<uint8_t>(background_));
+    const std::vector<int> rows = InterlacedRows(frame.Height);
+    for (int n = 0; n < frame.Height; ++n) {
+        if (handle_.gif->line(handle_.file, line_.data(), frame.Width) == GIF_ERROR) {
+            const bool cutShort = CutShort();
+            Failed(error);
+            if (cutShort)
+                error +=
+                    "; --partial does not apply to an interlaced GIF picture (its rows come in "
+                    "passes over the whole picture)";
+            return false;
+        }
+        const int y = frame.Top + rows[static_cast<std::size_t>(n)];
+        Paint(whole_.data() + (static_cast<std::size_t>(y) * width_ + frame.Left) * 3);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenGifPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                    PictureStream& stream, std::string& error) {
+    if (!StartsAsGif(data, size)) {
+        error = "not a GIF picture: the GIF87a or GIF89a signature is missing";
+        return false;
+    }
+    const GifLibrary* gif = OpenGif(error);
+    if (gif == nullptr) return false;
+    auto rows = std::make_unique<GifRows>(gif, data, size, request.background);
+    if (!rows->Open(request, stream.header, error)) return false;
+    stream.rowsWithData = stream.header.height;
+    stream.source = std::move(rows);
+    return true;
+}
+
+bool ReadGifPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                    Picture& picture, std::string& error) {
+    return ReadStreamWhole(OpenGifPicture, data, size, request, picture, error);
 }
 
 namespace {
@@ -287,5 +365,5 @@ constinit const FormatReader GifFormatReader{
     .startsAs = StartsAsGif,
     .damaged = DamagedGif,
     .fileEnd = GifFileEnd,
-    .readWhole = ReadGifPicture,
+    .openStream = OpenGifPicture,
 };
