@@ -1,12 +1,16 @@
-// WebpReader.cpp — libwebp's advanced decoding into our own buffer (its status says why it
-// refuses), and libwebpdemux's animation decoder for animated files, both through dlopen.
+// WebpReader.cpp — libwebp's incremental decoding into our own buffer, its rows handed out as it
+// decodes them (its status says why it refuses), and libwebpdemux's animation decoder for
+// animated files, both through dlopen.
 #include "picture/private/WebpReader.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "picture/private/FormatReader.h"
 #include "picture/private/PixelSteps.h"
@@ -156,27 +160,92 @@ bool StartsAsWebp(const uint8_t* data, std::size_t size) {
     return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
 }
 
-bool ReadWebpPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
-                     Picture& picture, std::string& error) {
-    if (!StartsAsWebp(data, size)) {
-        error = "not a WebP picture: the RIFF WEBP header is missing";
-        return false;
+namespace {
+
+// Bytes given to libwebp's incremental decoder at each step.
+constexpr std::size_t WebpStepBytes = 64 * 1024;
+
+struct IncrementalDecoder {
+    const WebpLibrary* webp;
+    WebPIDecoder* decoder = nullptr;
+    ~IncrementalDecoder() {
+        if (decoder != nullptr) webp->deleteIncremental(decoder);
     }
-    const WebpLibrary* webp = OpenWebp(error);
-    if (webp == nullptr) return false;
-    WebPDecoderConfig config;
-    if (!webp->initConfig(&config, WEBP_DECODER_ABI_VERSION)) {
+};
+
+// A still picture's rows as libwebp's incremental decoder gives them, more of the file given to it
+// whenever the next row is not decoded yet (into one buffer of the picture, which its decoder
+// writes; an animation's first frame decoded whole at the open). A file cut short ends at the
+// first row not decoded; the rest is colour 0.
+class WebpRows : public PictureRowSource {
+public:
+    WebpRows(const WebpLibrary* webp, const uint8_t* data, std::size_t size, int background)
+        : webp_(webp), data_(data), size_(size), background_(background), decoder_{webp} {}
+
+    // Reads the features, and the first frame of an animation; false with `error`.
+    bool Open(const PictureRequest& request, Picture& header, std::string& error);
+
+    bool NextRow(Picture& header, uint8_t* row, std::string& error) override {
+        const std::size_t width = static_cast<std::size_t>(header.width);
+        const int y = next_++;
+        while (y >= decodedRows_ && !ended_)
+            if (!DecodeMore(header, error)) return false;
+        if (y >= decodedRows_) {
+            if (header.truncatedLine < 0) header.truncatedLine = decodedRows_;
+            std::memset(row, 0, width * 3);
+            return true;
+        }
+        const uint8_t* in =
+            pixels_.data() + static_cast<std::size_t>(y) * width * (opaque_ ? 3 : 4);
+        if (opaque_) {
+            std::memcpy(row, in, width * 3);
+            return true;
+        }
+        for (std::size_t x = 0; x < width; ++x, in += 4, row += 3) {
+            row[0] = OverBackground(in[0], in[3], background_);
+            row[1] = OverBackground(in[1], in[3], background_);
+            row[2] = OverBackground(in[2], in[3], background_);
+        }
+        return true;
+    }
+
+private:
+    // More of the file to the decoder, and the rows it has decoded; false with `error` when the
+    // data is bad.
+    bool DecodeMore(Picture& header, std::string& error);
+
+    // The picture's decoding as WebPDecode gives it, once the incremental decoder refused the
+    // data: a picture whole, or cut short, or the refusal's reason.
+    bool DecodeWhole(std::string& error);
+
+    const WebpLibrary* webp_;
+    const uint8_t* data_;
+    std::size_t size_;
+    int background_;
+    WebPDecoderConfig config_{};
+    IncrementalDecoder decoder_;
+    bool opaque_ = false;
+    std::vector<uint8_t> pixels_;
+    std::size_t given_ = 0;  // bytes given to the decoder
+    int decodedRows_ = 0;
+    bool ended_ = false;
+    int next_ = 0;
+};
+
+bool WebpRows::Open(const PictureRequest& request, Picture& header, std::string& error) {
+    if (!webp_->initConfig(&config_, WEBP_DECODER_ABI_VERSION)) {
         error = std::string(LibWebp.soname) + " is of another version than the one built for";
         return false;
     }
-    VP8StatusCode status = webp->getFeatures(data, size, &config.input, WEBP_DECODER_ABI_VERSION);
+    VP8StatusCode status =
+        webp_->getFeatures(data_, size_, &config_.input, WEBP_DECODER_ABI_VERSION);
     if (status != VP8_STATUS_OK) {
         error = std::string("bad WebP picture: ") + StatusText(status);
         return false;
     }
     // An animation's features give its canvas.
-    const int width = config.input.width;
-    const int height = config.input.height;
+    const int width = config_.input.width;
+    const int height = config_.input.height;
     if (std::string limit = PictureSizeError("WebP", width, height, request); !limit.empty()) {
         error = limit;
         return false;
@@ -184,52 +253,103 @@ bool ReadWebpPicture(const uint8_t* data, std::size_t size, const PictureRequest
     const std::size_t pixelCount = static_cast<std::size_t>(width) * height;
     // A still picture with no alpha is decoded as RGB, a quarter less to make and hold, and
     // nothing to lay over the background.
-    const bool opaque = !config.input.has_animation && !config.input.has_alpha;
-    std::vector<uint8_t> rgba(pixelCount * (opaque ? 3 : 4));
-    int truncatedLine = -1;  // a still picture cut short: its first row not decoded
-    int frames = 1;
-    if (config.input.has_animation) {
-        if (!FirstFrame(data, size, width, height, rgba, frames, error)) {
-            const std::size_t riff = static_cast<std::size_t>(data[4]) | data[5] << 8 |
-                                     data[6] << 16 | static_cast<std::size_t>(data[7]) << 24;
-            if (size < 8 + riff)
+    opaque_ = !config_.input.has_animation && !config_.input.has_alpha;
+    pixels_.resize(pixelCount * (opaque_ ? 3 : 4));
+    header.format = PictureFormat::Webp;
+    header.width = header.fullWidth = width;
+    header.height = header.fullHeight = height;
+    if (config_.input.has_animation) {
+        if (!FirstFrame(data_, size_, width, height, pixels_, header.frames, error)) {
+            const std::size_t riff = static_cast<std::size_t>(data_[4]) | data_[5] << 8 |
+                                     data_[6] << 16 | static_cast<std::size_t>(data_[7]) << 24;
+            if (size_ < 8 + riff)
                 error +=
                     "; the file is cut short, and --partial does not apply to an animated "
                     "WebP picture (libwebpdemux decodes a frame only whole)";
             return false;
         }
-    } else {
-        config.output.colorspace = opaque ? MODE_RGB : MODE_RGBA;
-        config.output.is_external_memory = 1;
-        config.output.u.RGBA.rgba = rgba.data();
-        config.output.u.RGBA.stride = width * (opaque ? 3 : 4);
-        config.output.u.RGBA.size = rgba.size();
-        config.options.use_threads = 0;
-        status = webp->decode(data, size, &config);
-        webp->freeBuffer(&config.output);
-        // Cut short, the rows the incremental decoder gives before the data ends.
-        if (status == VP8_STATUS_NOT_ENOUGH_DATA) {
-            truncatedLine = DecodedRowsOfCutShort(*webp, data, size, config);
-            webp->freeBuffer(&config.output);
-        }
-        if (status != VP8_STATUS_OK && truncatedLine < 0) {
-            error = std::string("bad WebP picture: ") + StatusText(status);
-            return false;
+        decodedRows_ = height;
+        ended_ = true;
+        return true;
+    }
+    config_.output.colorspace = opaque_ ? MODE_RGB : MODE_RGBA;
+    config_.output.is_external_memory = 1;
+    config_.output.u.RGBA.rgba = pixels_.data();
+    config_.output.u.RGBA.stride = width * (opaque_ ? 3 : 4);
+    config_.output.u.RGBA.size = pixels_.size();
+    config_.options.use_threads = 0;
+    decoder_.decoder = webp_->incremental(nullptr, 0, &config_);
+    if (decoder_.decoder == nullptr) throw std::bad_alloc();
+    // The first rows, so that what libwebp refuses in the headers is told at the open.
+    return DecodeMore(header, error);
+}
+
+bool WebpRows::DecodeMore(Picture& header, std::string& error) {
+    given_ = std::min(size_, given_ + WebpStepBytes);
+    const VP8StatusCode status = webp_->update(decoder_.decoder, data_, given_);
+    if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) {
+        webp_->deleteIncremental(decoder_.decoder);
+        decoder_.decoder = nullptr;
+        return DecodeWhole(error);
+    }
+    int rows = 0, width = 0, height = 0, stride = 0;
+    if (webp_->decodedRows(decoder_.decoder, &rows, &width, &height, &stride) == nullptr) rows = 0;
+    decodedRows_ = std::max(decodedRows_, rows);
+    if (status == VP8_STATUS_SUSPENDED && given_ < size_) return true;
+    webp_->deleteIncremental(decoder_.decoder);
+    decoder_.decoder = nullptr;
+    // Whole as the RIFF header says it is: every row is decoded. A file cut short (or that stops
+    // short of its RIFF header's size) is what WebPDecode makes of it.
+    const std::size_t riff = static_cast<std::size_t>(data_[4]) | data_[5] << 8 | data_[6] << 16 |
+                             static_cast<std::size_t>(data_[7]) << 24;
+    if (status != VP8_STATUS_OK || size_ < 8 + riff) return DecodeWhole(error);
+    ended_ = true;
+    decodedRows_ = header.height;
+    webp_->freeBuffer(&config_.output);
+    return true;
+}
+
+bool WebpRows::DecodeWhole(std::string& error) {
+    ended_ = true;
+    const VP8StatusCode status = webp_->decode(data_, size_, &config_);
+    webp_->freeBuffer(&config_.output);
+    if (status == VP8_STATUS_OK) {
+        decodedRows_ = config_.input.height;
+        return true;
+    }
+    // Cut short, the rows the incremental decoder gives before the data ends.
+    if (status == VP8_STATUS_NOT_ENOUGH_DATA) {
+        const int rows = DecodedRowsOfCutShort(*webp_, data_, size_, config_);
+        webp_->freeBuffer(&config_.output);
+        if (rows >= 0) {
+            decodedRows_ = rows;
+            return true;
         }
     }
-    if (!opaque) RgbaOverBackground(rgba, pixelCount, request.background);
-    if (truncatedLine >= 0)
-        std::fill(rgba.begin() + static_cast<std::ptrdiff_t>(truncatedLine) * width * 3, rgba.end(),
-                  0);
+    error = std::string("bad WebP picture: ") + StatusText(status);
+    return false;
+}
 
-    picture = Picture{};
-    picture.format = PictureFormat::Webp;
-    picture.width = picture.fullWidth = width;
-    picture.height = picture.fullHeight = height;
-    picture.pixels = std::move(rgba);
-    picture.truncatedLine = truncatedLine;
-    picture.frames = frames;
+}  // namespace
+
+bool OpenWebpPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                     PictureStream& stream, std::string& error) {
+    if (!StartsAsWebp(data, size)) {
+        error = "not a WebP picture: the RIFF WEBP header is missing";
+        return false;
+    }
+    const WebpLibrary* webp = OpenWebp(error);
+    if (webp == nullptr) return false;
+    auto rows = std::make_unique<WebpRows>(webp, data, size, request.background);
+    if (!rows->Open(request, stream.header, error)) return false;
+    stream.rowsWithData = stream.header.height;
+    stream.source = std::move(rows);
     return true;
+}
+
+bool ReadWebpPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                     Picture& picture, std::string& error) {
+    return ReadStreamWhole(OpenWebpPicture, data, size, request, picture, error);
 }
 
 namespace {
@@ -267,5 +387,5 @@ constinit const FormatReader WebpFormatReader{
     .startsAs = StartsAsWebp,
     .damaged = DamagedWebp,
     .fileEnd = WebpFileEnd,
-    .readWhole = ReadWebpPicture,
+    .openStream = OpenWebpPicture,
 };
