@@ -1,5 +1,6 @@
 // HeifReader.cpp — libheif's C interface through dlopen: a context read from memory without a
 // copy, its primary image decoded to interleaved 8-bit RGB (or RGBA), its transformations applied.
+// The image is decoded whole: libheif 1.15 offers a grid's tiles to no one but its own decoder.
 #include "picture/private/HeifReader.h"
 
 #include <libheif/heif.h>

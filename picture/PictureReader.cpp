@@ -1,6 +1,7 @@
 // PictureReader.cpp — the table of formats, each one's facts and reader defined beside its code,
-// and the one entry over it: PCX and PNG stream row by row; a format read only whole is decoded at
-// the open and handed out row by row.
+// and the one entry over it: PCX, PNG, GIF, WebP, TIFF, BMP and netpbm stream row by row (each
+// reader says what it still decodes whole); a format read only whole is decoded at the open and
+// handed out row by row.
 #include "picture/PictureReader.h"
 
 #include <cstring>
