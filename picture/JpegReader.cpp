@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <tuple>
+#include <utility>
 
 #include "picture/private/FormatReader.h"
 #include "picture/private/JpegLib.h"
@@ -45,6 +47,8 @@ struct JpegLibrary {
     decltype(&jpeg_has_multiple_scans) hasMultipleScans = nullptr;
     decltype(&jpeg_consume_input) consumeInput = nullptr;
     decltype(&jpeg_start_output) startOutput = nullptr;
+    decltype(&jpeg_crop_scanline) cropScanline = nullptr;
+    decltype(&jpeg_skip_scanlines) skipScanlines = nullptr;
 };
 
 JpegLibrary Jpeg;  // bound once; its calls are made only after OpenJpeg succeeded
@@ -64,7 +68,9 @@ bool OpenJpeg(std::string& error) {
         !BindSharedFunction(l, "jpeg_start_decompress", Jpeg.startDecompress, error) ||
         !BindSharedFunction(l, "jpeg_has_multiple_scans", Jpeg.hasMultipleScans, error) ||
         !BindSharedFunction(l, "jpeg_consume_input", Jpeg.consumeInput, error) ||
-        !BindSharedFunction(l, "jpeg_start_output", Jpeg.startOutput, error))
+        !BindSharedFunction(l, "jpeg_start_output", Jpeg.startOutput, error) ||
+        !BindSharedFunction(l, "jpeg_crop_scanline", Jpeg.cropScanline, error) ||
+        !BindSharedFunction(l, "jpeg_skip_scanlines", Jpeg.skipScanlines, error))
         return false;
     // Bound last: a library found wanting is not taken as open on the next call.
     return BindSharedFunction(l, "jpeg_read_scanlines", Jpeg.readScanlines, error);
@@ -181,16 +187,46 @@ void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, JDIMENSION width, bool inverte
     }
 }
 
-// The rows into `rgb` (output_width * 3 bytes a row); CMYK rows pass through `cmykRow`.
-bool ReadRows(JpegState& state, uint8_t* rgb, uint8_t* cmykRow) {
+// The decoded rows and columns kept: columns left..left+width-1 of the output rows
+// top..top+height-1.
+struct RowWindow {
+    JDIMENSION left = 0;
+    JDIMENSION top = 0;
+    JDIMENSION width = 0;
+    JDIMENSION height = 0;
+};
+
+// The window's rows into `rgb` (its width * 3 bytes a row), from the output row libjpeg is at: a
+// row kept whole as decoded straight there, any other (CMYK, a row above the window, one whose
+// columns it crops) through `line` (output_width samples).
+bool ReadRows(JpegState& state, const RowWindow& window, uint8_t* rgb, uint8_t* line) {
     if (setjmp(state.jump) != 0) return false;
-    const JDIMENSION width = state.info.output_width;
-    while (state.info.output_scanline < state.info.output_height) {
-        uint8_t* out = rgb + static_cast<std::size_t>(state.info.output_scanline) * width * 3;
-        JSAMPROW row = cmykRow != nullptr ? cmykRow : out;
+    const jpeg_decompress_struct& info = state.info;
+    const bool cmyk = info.output_components == 4;
+    const bool whole = !cmyk && window.left == 0 && window.width == info.output_width;
+    while (info.output_scanline < window.top + window.height) {
+        const JDIMENSION y = info.output_scanline;
+        uint8_t* out = y >= window.top
+                           ? rgb + static_cast<std::size_t>(y - window.top) * window.width * 3
+                           : nullptr;
+        JSAMPROW row = out != nullptr && whole ? out : line;
         if (Jpeg.readScanlines(&state.info, &row, 1) != 1) break;
-        if (cmykRow != nullptr) CmykToRgb(cmykRow, out, width, state.info.saw_Adobe_marker != 0);
+        if (out == nullptr || whole) continue;
+        if (cmyk)
+            CmykToRgb(line + std::size_t{4} * window.left, out, window.width,
+                      info.saw_Adobe_marker != 0);
+        else
+            std::memcpy(out, line + std::size_t{3} * window.left, std::size_t{3} * window.width);
     }
+    return true;
+}
+
+// Crops the output rows to the columns from `left` on, `width` of them (libjpeg moves the left
+// edge to an iMCU boundary, giving back both), and skips the first `top` rows.
+bool CropAndSkip(JpegState& state, JDIMENSION& left, JDIMENSION& width, JDIMENSION top) {
+    if (setjmp(state.jump) != 0) return false;
+    Jpeg.cropScanline(&state.info, &left, &width);
+    if (top > 0) Jpeg.skipScanlines(&state.info, top);
     return true;
 }
 
@@ -261,7 +297,14 @@ JpegExtent MeasureJpeg(const uint8_t* data, std::size_t size) {
         if (inScan) {
             // Entropy-coded data runs up to a marker: FF not followed by 00 (a stuffed FF), by
             // a restart marker or by another FF (fill).
-            if (data[at] != 0xFF || at + 1 >= size) {
+            if (data[at] != 0xFF) {  // to the next FF at once: a photo's data is megabytes
+                const void* ff = std::memchr(data + at, 0xFF, size - at);
+                at = ff != nullptr
+                         ? static_cast<std::size_t>(static_cast<const uint8_t*>(ff) - data)
+                         : size;
+                continue;
+            }
+            if (at + 1 >= size) {
                 ++at;
                 continue;
             }
@@ -342,36 +385,40 @@ int JpegScaleDivisor(int width, int height, const PictureRequest& request) {
     return 1;
 }
 
-bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
-                     Picture& picture, std::string& error) {
-    if (!StartsAsJpeg(data, size)) {
-        error = "not a JPEG picture: the start-of-image marker is missing";
-        return false;
-    }
-    if (!OpenJpeg(error)) return false;
-    JpegStateHolder holder;
-    JpegState& state = *holder.state;
+namespace {
+
+// False with the reason of a failed libjpeg step in `error`; memory refused is no fault of the
+// picture: the converter says so, naming the limit.
+bool Failed(const JpegState& state, std::string& error) {
+    if (state.errors.msg_code == JERR_OUT_OF_MEMORY) throw std::bad_alloc();
+    if (state.errors.msg_code == JERR_NO_BACKING_STORE)
+        error = "the JPEG picture needs more memory than the " + std::to_string(MemoryLimit >> 20) +
+                " MiB libjpeg is given for one picture";
+    else
+        error = std::string("bad JPEG picture: ") + state.message;
+    return false;
+}
+
+// What the header tells the reader.
+struct JpegHeader {
+    int orientation = 1;  // the EXIF orientation, 1..8
+    bool cmyk = false;    // CMYK or YCCK, asked of libjpeg as CMYK
+    int fullWidth = 0;    // the upright picture's size
+    int fullHeight = 0;
+};
+
+// A new decode of the file's `used` bytes (MeasureJpeg's) up to its header, the header's facts
+// in `header`; false with `error`.
+bool OpenJpegHeader(JpegState& state, const uint8_t* data, std::size_t used,
+                    const PictureRequest& request, JpegHeader& header, std::string& error) {
     state.info.err = Jpeg.stdError(&state.errors);
     state.errors.error_exit = OnError;
     state.errors.emit_message = OnMessage;
     state.progress.progress_monitor = OnProgress;
     state.info.client_data = &state;
-    auto failed = [&] {
-        // Memory refused is no fault of the picture: the converter says so, naming the limit.
-        if (state.errors.msg_code == JERR_OUT_OF_MEMORY) throw std::bad_alloc();
-        if (state.errors.msg_code == JERR_NO_BACKING_STORE)
-            error = "the JPEG picture needs more memory than the " +
-                    std::to_string(MemoryLimit >> 20) + " MiB libjpeg is given for one picture";
-        else
-            error = std::string("bad JPEG picture: ") + state.message;
-        return false;
-    };
-    // Given up to its end marker, or to the start of a segment the file cuts short.
-    if (!ReadHeader(state, data, MeasureJpeg(data, size).used)) return failed();
-
-    const int orientation = ExifOrientation(state.info, error);
-    if (orientation == 0) return false;
-    const bool swaps = OrientationSwapsSides(orientation);
+    if (!ReadHeader(state, data, used)) return Failed(state, error);
+    header.orientation = ExifOrientation(state.info, error);
+    if (header.orientation == 0) return false;
     const long long storedWidth = state.info.image_width;
     const long long storedHeight = state.info.image_height;
     if (std::string limit = PictureSizeError("JPEG", storedWidth, storedHeight, request);
@@ -379,23 +426,116 @@ bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest
         error = limit;
         return false;
     }
-    const int fullWidth = static_cast<int>(swaps ? storedHeight : storedWidth);
-    const int fullHeight = static_cast<int>(swaps ? storedWidth : storedHeight);
-
+    const bool swaps = OrientationSwapsSides(header.orientation);
+    header.fullWidth = static_cast<int>(swaps ? storedHeight : storedWidth);
+    header.fullHeight = static_cast<int>(swaps ? storedWidth : storedHeight);
     const J_COLOR_SPACE stored = state.info.jpeg_color_space;
-    const bool cmyk = stored == JCS_CMYK || stored == JCS_YCCK;
-    if (!Start(state, cmyk ? JCS_CMYK : JCS_RGB, JpegScaleDivisor(fullWidth, fullHeight, request)))
-        return failed();
-    if (state.info.output_components != (cmyk ? 4 : 3)) {
-        error = "bad JPEG picture: " + std::to_string(state.info.output_components) +
-                " samples a pixel where " + (cmyk ? "4" : "3") + " were asked for";
+    header.cmyk = stored == JCS_CMYK || stored == JCS_YCCK;
+    return true;
+}
+
+// False with `error` when libjpeg gives other samples a pixel than the colours asked for.
+bool CheckSamples(const JpegState& state, const JpegHeader& header, std::string& error) {
+    if (state.info.output_components == (header.cmyk ? 4 : 3)) return true;
+    error = "bad JPEG picture: " + std::to_string(state.info.output_components) +
+            " samples a pixel where " + (header.cmyk ? "4" : "3") + " were asked for";
+    return false;
+}
+
+// The rectangle of the stored picture (its first column and row, and its size) that the
+// rectangle x0..x1-1, y0..y1-1 of the upright picture shows: every orientation maps a
+// rectangle to a rectangle.
+RowWindow StoredRectangle(int orientation, long long x0, long long y0, long long x1, long long y1,
+                          long long storedWidth, long long storedHeight) {
+    long long left = x0, top = y0, right = x1, bottom = y1;
+    if (OrientationSwapsSides(orientation)) std::swap(left, top), std::swap(right, bottom);
+    // Mirrored across: upright 2, 3, 7, 8 read the stored columns from the right; flipped:
+    // 3, 4, 6, 7 the stored rows from the bottom.
+    if (orientation == 2 || orientation == 3 || orientation == 7 || orientation == 8)
+        std::tie(left, right) = std::pair(storedWidth - right, storedWidth - left);
+    if (orientation == 3 || orientation == 4 || orientation == 6 || orientation == 7)
+        std::tie(top, bottom) = std::pair(storedHeight - bottom, storedHeight - top);
+    return {static_cast<JDIMENSION>(left), static_cast<JDIMENSION>(top),
+            static_cast<JDIMENSION>(right - left), static_cast<JDIMENSION>(bottom - top)};
+}
+
+// Decodes only the request's area, at full scale: what of it lies inside the picture, mapped to
+// the stored picture's pixels, libjpeg's output cropped to its columns and the rows above it
+// skipped, the rows below it never decoded, then turned upright. The crop and the skip start an
+// iMCU (a column and a row of blocks at most) before the part, so that the smooth upsampling of
+// its chroma sees the same neighbours as in the whole picture and its pixels are those of a
+// whole decode. False, for the picture to be decoded whole, when the area is all or none of it,
+// and when libjpeg finds its data wanting: the whole decode tells where it ends, or what is wrong.
+bool ReadJpegArea(const uint8_t* data, const JpegExtent& extent, const PictureRequest& request,
+                  Picture& picture) {
+    JpegStateHolder holder;
+    JpegState& state = *holder.state;
+    JpegHeader header;
+    std::string ignored;
+    if (!OpenJpegHeader(state, data, extent.used, request, header, ignored)) return false;
+    const PictureArea& area = request.area;
+    const long long x0 = std::clamp<long long>(area.left, 0, header.fullWidth);
+    const long long y0 = std::clamp<long long>(area.top, 0, header.fullHeight);
+    const long long x1 = std::clamp<long long>(x0 + area.width, x0, header.fullWidth);
+    const long long y1 = std::clamp<long long>(y0 + area.height, y0, header.fullHeight);
+    if (x1 == x0 || y1 == y0 || (x1 - x0 == header.fullWidth && y1 - y0 == header.fullHeight))
         return false;
+    const RowWindow part = StoredRectangle(header.orientation, x0, y0, x1, y1,
+                                           state.info.image_width, state.info.image_height);
+    if (!Start(state, header.cmyk ? JCS_CMYK : JCS_RGB, 1) || state.cutShort ||
+        !CheckSamples(state, header, ignored))
+        return false;
+    RowWindow window = part;
+    // A progressive picture that lacks the last bits of some coefficients has its blocks smoothed
+    // across their neighbours, which a crop would cut: it is decoded in full width from the top.
+    if (!state.info.progressive_mode || FullyRefined(state.info)) {
+        const JDIMENSION marginX = static_cast<JDIMENSION>(state.info.max_h_samp_factor) * DCTSIZE;
+        const JDIMENSION marginY = static_cast<JDIMENSION>(state.info.max_v_samp_factor) * DCTSIZE;
+        JDIMENSION left = part.left - std::min(part.left, marginX);
+        JDIMENSION width =
+            std::min(part.left + part.width + marginX, state.info.output_width) - left;
+        if (!CropAndSkip(state, left, width, part.top - std::min(part.top, marginY))) return false;
+        window.left = part.left - left;
     }
+    std::vector<uint8_t> rgb(std::size_t{3} * part.width * part.height);
+    std::vector<uint8_t> line(static_cast<std::size_t>(state.info.output_width) *
+                              static_cast<std::size_t>(state.info.output_components));
+    if (!ReadRows(state, window, rgb.data(), line.data()) || state.cutShort) return false;
+    picture = Picture{};
+    picture.format = PictureFormat::Jpeg;
+    int width = static_cast<int>(part.width);
+    int height = static_cast<int>(part.height);
+    TurnUpright(rgb, width, height, header.orientation);
+    picture.width = width;
+    picture.height = height;
+    picture.fullWidth = header.fullWidth;
+    picture.fullHeight = header.fullHeight;
+    picture.cropped = true;
+    picture.partLeft = static_cast<int>(x0);
+    picture.partTop = static_cast<int>(y0);
+    picture.pixels = std::move(rgb);
+    return true;
+}
+
+// Decodes the whole picture, at the request's reduced scale; a file cut short gives what its
+// data holds and says where it ends.
+bool ReadWholeJpeg(const uint8_t* data, const JpegExtent& extent, const PictureRequest& request,
+                   Picture& picture, std::string& error) {
+    JpegStateHolder holder;
+    JpegState& state = *holder.state;
+    JpegHeader header;
+    if (!OpenJpegHeader(state, data, extent.used, request, header, error)) return false;
+    const int orientation = header.orientation;
+    const long long storedHeight = state.info.image_height;
+    const int divisor = JpegScaleDivisor(header.fullWidth, header.fullHeight, request);
+    if (!Start(state, header.cmyk ? JCS_CMYK : JCS_RGB, divisor)) return Failed(state, error);
+    if (!CheckSamples(state, header, error)) return false;
     int width = static_cast<int>(state.info.output_width);
     int height = static_cast<int>(state.info.output_height);
     std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    std::vector<uint8_t> cmykRow(cmyk ? static_cast<std::size_t>(width) * 4 : 0);
-    if (!ReadRows(state, rgb.data(), cmyk ? cmykRow.data() : nullptr)) return failed();
+    std::vector<uint8_t> line(header.cmyk ? static_cast<std::size_t>(width) * 4 : 0);
+    const RowWindow window{0, 0, state.info.output_width, state.info.output_height};
+    if (!ReadRows(state, window, rgb.data(), line.data())) return Failed(state, error);
 
     picture = Picture{};
     picture.format = PictureFormat::Jpeg;
@@ -434,10 +574,30 @@ bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest
     TurnUpright(rgb, width, height, orientation);
     picture.width = width;
     picture.height = height;
-    picture.fullWidth = fullWidth;
-    picture.fullHeight = fullHeight;
+    picture.fullWidth = header.fullWidth;
+    picture.fullHeight = header.fullHeight;
     picture.pixels = std::move(rgb);
     return true;
+}
+
+}  // namespace
+
+bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,
+                     Picture& picture, std::string& error) {
+    if (!StartsAsJpeg(data, size)) {
+        error = "not a JPEG picture: the start-of-image marker is missing";
+        return false;
+    }
+    if (!OpenJpeg(error)) return false;
+    // Given up to its end marker, or to the start of a segment the file cuts short.
+    const JpegExtent extent = MeasureJpeg(data, size);
+    // An area without a fit, of a file whose markers show it whole, is decoded alone. Below the
+    // area a sequential picture is not decoded at all, so a fault in its data there goes
+    // unnoticed; the area's pixels are the picture's all the same.
+    if (request.crop && request.area.width > 0 && request.area.height > 0 &&
+        (request.fitWidth <= 0 || request.fitHeight <= 0) && extent.whole)
+        if (ReadJpegArea(data, extent, request, picture)) return true;
+    return ReadWholeJpeg(data, extent, request, picture, error);
 }
 
 namespace {

@@ -47,6 +47,9 @@ struct PictureRequest {
     // pixels) is fitted to the box: the reduced scale is chosen for it, and only a scale whose
     // pixels the area's edges do not cut.
     PictureArea area;
+    // The caller takes a picture decoded in part: without a fit, a reader may decode only what of
+    // `area` lies inside the picture (Picture's `cropped`).
+    bool crop = false;
     // The most pixels the caller will hold: PicturePixelLimit, or fewer for a caller that holds
     // less (a fuzz target); a larger picture is refused before it is decoded.
     long long pixelLimit = PicturePixelLimit;
@@ -88,6 +91,11 @@ struct Picture {
     // When truncatedLine counts the rows as the file stores them, before the picture was turned
     // upright by its orientation, how many there are; 0 when it counts the upright full-size rows.
     int truncatedStoredLines = 0;
+    // Decoded in part (PictureRequest's `crop`), at full scale: the rows and columns are those of
+    // the upright picture from column partLeft, row partTop on.
+    bool cropped = false;
+    int partLeft = 0;
+    int partTop = 0;
     // A PCX picture the window program decodes itself (1 bit in each plane, run-length coded,
     // lines of at most 81 bytes) shows the rest of each plane line past the width, up to its
     // screen's 640 columns: those padding pixels' colour numbers, paddingWidth a row from column

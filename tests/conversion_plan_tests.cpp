@@ -127,6 +127,36 @@ TEST(ConversionPlanTest, PlaneLinesOnlyForAWindowPictureOverWholeBytesInsideItsW
     }
 }
 
+TEST(ConversionPlanTest, AnAreaWithoutAFitAsksForItsPixelsAloneAndTakesThemWhereThePartBegins) {
+    EXPECT_TRUE(PlanRequest(Parse({"--area", "30,40,20,10"})).crop);
+    EXPECT_FALSE(PlanRequest(Parse({"--area", "30,40,20,10", "--fit", "10x5"})).crop);
+    EXPECT_FALSE(PlanRequest(Parse({"--area", "30,40,20,10", "--fill", "10x5"})).crop);
+    EXPECT_FALSE(PlanRequest(Parse({})).crop);
+    // A reader that decoded only what of the area lies inside the 200 x 100 picture: the area is
+    // the full-size one, taken in the part from where the part begins (past the picture too).
+    struct Case {
+        const char* area;
+        PictureArea part;  // as decoded
+    };
+    const Case cases[] = {{"30,40,20,10", {30, 40, 20, 10}}, {"190,95,20,10", {190, 95, 10, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        Picture header = Header(PictureFormat::Jpeg, c.part.width, c.part.height, 0);
+        header.fullWidth = 200;
+        header.fullHeight = 100;
+        header.cropped = true;
+        header.partLeft = c.part.left;
+        header.partTop = c.part.top;
+        ConversionPlan plan;
+        Fault refusal;
+        ASSERT_TRUE(
+            MakeConversionPlan(Parse({"--area", c.area}), "p", "p.HP", header, plan, refusal));
+        EXPECT_EQ(plan.area, (PictureArea{c.part.left, c.part.top, 20, 10}));
+        EXPECT_EQ(plan.decoded, (PictureArea{0, 0, 20, 10}));
+        EXPECT_EQ(plan.objectWidth, 20);
+    }
+}
+
 TEST(ConversionPlanTest, RefusalsComeFromThePlanWithTheirKindAndWords) {
     struct Case {
         std::vector<std::string> args;

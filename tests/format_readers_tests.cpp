@@ -424,6 +424,117 @@ TEST(FormatReaders, JpegRefusalsGiveLibjpegsReason) {
     EXPECT_EQ(error, "bad JPEG picture: JPEG datastream contains no image");
 }
 
+// The pixels of the rectangle left, top, width x height of an RGB picture.
+std::vector<uint8_t> RgbPart(const Picture& picture, int left, int top, int width, int height) {
+    std::vector<uint8_t> part;
+    for (int y = top; y < top + height; ++y) {
+        const auto row =
+            picture.pixels.begin() + 3LL * (static_cast<long long>(y) * picture.width + left);
+        part.insert(part.end(), row, row + 3LL * width);
+    }
+    return part;
+}
+
+// The picture read with an area to crop (and a fit when given).
+Picture ReadArea(const std::string& file, const PictureArea& area, int fitWidth = 0,
+                 int fitHeight = 0) {
+    PictureRequest request;
+    request.crop = true;
+    request.area = area;
+    request.fitWidth = fitWidth;
+    request.fitHeight = fitHeight;
+    Picture picture;
+    std::string error;
+    EXPECT_TRUE(ReadJpegPicture(Bytes(file), file.size(), request, picture, error)) << error;
+    return picture;
+}
+
+TEST(FormatReaders, AJpegAreaWithoutAFitIsDecodedAloneAsTheWholePictureHoldsIt) {
+    // libjpeg crops at an iMCU boundary and smooths the chroma at a crop's edges as at the
+    // picture's own: the part must still be the whole decode's pixels, in every orientation and
+    // colour layout; an area past the picture is the part inside it.
+    const char* names[] = {
+        "cjpeg-baseline-33x17.jpg",
+        "ffmpeg-420-33x17.jpg",
+        "graphicsmagick-444-37x23.jpg",
+        "cjpeg-grey-33x17.jpg",
+        "cjpeg-progressive-37x23.jpg",
+        "imagemagick-cmyk-33x17.jpg",
+        "imagemagick-cmyk-progressive-37x23.jpg",
+        "exiftool-orientation3-33x17.jpg",
+        "exiftool-orientation5-17x33.jpg",
+        "exiftool-orientation6-17x33.jpg",
+        "exiftool-orientation8-17x33.jpg",
+        "cjpeg-scaled-quarter-136x72.jpg",
+    };
+    const PictureArea areas[] = {{0, 0, 1, 1},   {3, 2, 9, 7},   {9, 5, 20, 11},
+                                 {0, 16, 17, 1}, {12, 0, 5, 33}, {16, 8, 200, 200}};
+    for (const char* name : names) {
+        const std::string file = Fixture(name);
+        Picture whole;
+        std::string error;
+        ASSERT_TRUE(ReadJpegPicture(Bytes(file), file.size(), {}, whole, error)) << error;
+        for (const PictureArea& area : areas) {
+            SCOPED_TRACE(std::string(name) + " area " + std::to_string(area.left) + "," +
+                         std::to_string(area.top) + "," + std::to_string(area.width) + "," +
+                         std::to_string(area.height));
+            const Picture part = ReadArea(file, area);
+            const int width = std::min(area.width, whole.width - area.left);
+            const int height = std::min(area.height, whole.height - area.top);
+            EXPECT_TRUE(part.cropped);
+            EXPECT_EQ(part.partLeft, area.left);
+            EXPECT_EQ(part.partTop, area.top);
+            ASSERT_EQ(part.width, width);
+            ASSERT_EQ(part.height, height);
+            EXPECT_EQ(part.fullWidth, whole.width);
+            EXPECT_EQ(part.fullHeight, whole.height);
+            EXPECT_EQ(part.truncatedLine, -1);
+            EXPECT_TRUE(part.pixels == RgbPart(whole, area.left, area.top, width, height));
+        }
+        // The whole picture, an area outside it and an area to fit are decoded as a whole.
+        for (const PictureArea& area :
+             {PictureArea{0, 0, whole.width, whole.height}, PictureArea{whole.width, 0, 5, 5}}) {
+            const Picture all = ReadArea(file, area);
+            EXPECT_FALSE(all.cropped);
+            EXPECT_TRUE(all.pixels == whole.pixels);
+        }
+        EXPECT_FALSE(ReadArea(file, {3, 2, 9, 7}, 4, 4).cropped);
+    }
+}
+
+TEST(FormatReaders, AJpegAreaOfAFileCutShortIsReadWholeWhereTheCutTells) {
+    // Cut without its end marker, the file is decoded whole whatever the area, to say where its
+    // data ends. Closed by an end marker after the cut, its markers show it whole: an area above
+    // the cut is read alone (the rows below are never decoded, so the cut goes unnoticed, its
+    // pixels the picture's all the same), one that reaches the cut is read whole to tell of it.
+    const std::string file = Fixture("cjpeg-scaled-half-131x67.jpg");
+    const std::string cut = file.substr(0, file.size() * 6 / 10);
+    const std::string closed = cut + "\xFF\xD9";
+    Picture whole, cutWhole, closedWhole;
+    std::string error;
+    ASSERT_TRUE(ReadJpegPicture(Bytes(file), file.size(), {}, whole, error)) << error;
+    ASSERT_TRUE(ReadJpegPicture(Bytes(cut), cut.size(), {}, cutWhole, error)) << error;
+    ASSERT_TRUE(ReadJpegPicture(Bytes(closed), closed.size(), {}, closedWhole, error)) << error;
+    const int line = cutWhole.truncatedLine;
+    ASSERT_GT(line, 8);
+    EXPECT_EQ(closedWhole.truncatedLine, line);
+
+    const Picture above = ReadArea(cut, {10, 2, 20, 5});
+    EXPECT_FALSE(above.cropped);
+    EXPECT_EQ(above.truncatedLine, line);
+    EXPECT_TRUE(above.pixels == cutWhole.pixels);
+
+    const Picture closedAbove = ReadArea(closed, {10, 2, 20, 5});
+    EXPECT_TRUE(closedAbove.cropped);
+    EXPECT_EQ(closedAbove.truncatedLine, -1);
+    EXPECT_TRUE(closedAbove.pixels == RgbPart(whole, 10, 2, 20, 5));
+
+    const Picture closedAcross = ReadArea(closed, {10, line - 2, 20, 5});
+    EXPECT_FALSE(closedAcross.cropped);
+    EXPECT_EQ(closedAcross.truncatedLine, line);
+    EXPECT_TRUE(closedAcross.pixels == closedWhole.pixels);
+}
+
 // A BMP of 8 or 4 bits a pixel and compression 1 (RLE8) or 2 (RLE4), palette entry k grey k * 16.
 std::vector<uint8_t> RunLengthBmp(int bits, int width, int height, std::vector<uint8_t> codes) {
     const int colours = 1 << bits;

@@ -69,6 +69,19 @@ TEST(Pcx2GrobFormats, AreasAreInTheUprightPictureAtFullSize) {
         SCOPED_TRACE(area);
         EXPECT_EQ(Object(turned, {"--area", area}), Object(turned + ".pnm", {"--area", area}));
     }
+    // An area without a fit is decoded alone: the same object, whether its rows stream (a
+    // threshold, the Bayer dither) or the area goes whole through error diffusion, also where it
+    // reaches past the picture.
+    for (const char* name : {"cjpeg-baseline-33x17.jpg", "cjpeg-progressive-37x23.jpg",
+                             "cjpeg-grey-33x17.jpg", "exiftool-orientation8-17x33.jpg"}) {
+        for (const char* area : {"3,2,9,7", "9,5,40,40"}) {
+            for (const char* dither : {"--dither=floyd-steinberg", "--dither=bayer"}) {
+                SCOPED_TRACE(std::string(name) + " " + area + " " + dither);
+                EXPECT_EQ(Object(Fixture(name), {"-q", "--area", area, dither}),
+                          Object(Fixture(name) + ".pnm", {"-q", "--area", area, dither}));
+            }
+        }
+    }
     // A 136 x 72 JPEG whose 64 x 32 area fitted to 16 x 8 decodes at 1/4: the area is the
     // full-size one, and the object is the 1/4-scale reading's 16 x 8 area.
     const std::string quarter = Fixture("cjpeg-scaled-quarter-136x72.jpg");

@@ -1,6 +1,6 @@
 // JpegReader.h — JPEG pictures through libjpeg-turbo: baseline and progressive, grey, YCbCr, CMYK
-// and YCCK (as RGB), upright by their EXIF orientation (read through libexif), and decoded at 1/2,
-// 1/4 or 1/8 scale when the request's fit box allows it.
+// and YCCK (as RGB), upright by their EXIF orientation (read through libexif), decoded at 1/2,
+// 1/4 or 1/8 scale when the request's fit box allows it, or only in the request's area.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,7 @@ bool StartsAsJpeg(const uint8_t* data, std::size_t size);
 
 // Reads the JPEG file in `data` into `picture` as RGB, upright, at the smallest scale that stays
 // at or above the request's fit box; fullWidth and fullHeight are the upright size at full scale.
+// Asked to crop an area without a fit, only what of the area lies inside the picture (`cropped`).
 // A file cut short gives true with `truncatedLine` set and the rows from there colour 0. False with
 // `error` naming libjpeg's (or libexif's) reason or the size limit passed.
 bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest& request,

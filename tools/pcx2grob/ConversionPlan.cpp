@@ -47,8 +47,10 @@ bool ChooseTone(const Options& options, const std::string& name, const Picture& 
 
 // The area, given in the upright picture's full-size pixels, in the pixels of the picture as
 // decoded: the same part of it, its edges rounded outwards, when the reader decoded at a reduced
-// scale.
+// scale; from where the part begins when it decoded only a part.
 PictureArea DecodedArea(const PictureArea& area, const Picture& picture) {
+    if (picture.cropped)
+        return {area.left - picture.partLeft, area.top - picture.partTop, area.width, area.height};
     if (picture.width == picture.fullWidth && picture.height == picture.fullHeight) return area;
     auto low = [](long long at, int decoded, int full) {
         return static_cast<int>(at * decoded / full);
@@ -87,8 +89,10 @@ PictureRequest PlanRequest(const Options& options) {
         request.fitWidth = box->width;
         request.fitHeight = box->height;
         request.cover = options.fill.has_value();
-        if (options.area) request.area = *options.area;
     }
+    if (options.area) request.area = *options.area;
+    // Without a fit the area's pixels are all the plan takes: a reader may decode only them.
+    request.crop = options.area && !options.fit && !options.fill;
     request.background = options.background == Background::Black ? 0 : 255;  // white by default
     // RGB pictures are toned by brightness, so dithered by the search unless told otherwise.
     request.planarRgb = !PhotoPath(options, options.dither.value_or(DitherMethod::Search));

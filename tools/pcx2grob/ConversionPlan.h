@@ -46,8 +46,8 @@ struct ConversionPlan {
 };
 
 // What the reader is asked for a picture of a run with these options, before its header is read:
-// with a fit, a reduced scale that still holds the fitted area's pixels; RGB rows in planes for
-// a streaming conversion.
+// with a fit, a reduced scale that still holds the fitted area's pixels, without one the area's
+// pixels alone; RGB rows in planes for a streaming conversion.
 PictureRequest PlanRequest(const Options& options);
 
 // The plan for the picture `name` (its object to `output`) whose header is given; false with the

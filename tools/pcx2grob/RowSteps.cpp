@@ -71,7 +71,7 @@ void PictureSteps::Row(int y, const uint8_t* pixels) {
         photo_->Row(y, pixels);
         return;
     }
-    const PictureArea& area = plan_.area;
+    const PictureArea& area = plan_.decoded;
     if (y < area.top || y - area.top >= area.height) return;
     if (header_.planeLines > 0) {
         object_.AddPlanes(pixels, header_.planeLines, header_.planeLineBytes,
@@ -84,8 +84,9 @@ void PictureSteps::Row(int y, const uint8_t* pixels) {
 
 void PictureSteps::End() {
     if (!photo_) {
-        // The area's rows past the picture: what the window program shows there.
-        const PictureArea& area = plan_.area;
+        // The area's rows past the picture: what the window program shows there. In the pixels
+        // as decoded: the area itself unless the reader decoded only a part.
+        const PictureArea& area = plan_.decoded;
         for (int r = std::max(0, header_.height - area.top); r < area.height; ++r) {
             ToneLine(tone_, nullptr, area.top + r, area.left, area.width, r, colours_.data());
             object_.Add(colours_.data());
