@@ -143,13 +143,54 @@ bool ReadHeader(JpegState& state, const uint8_t* data, std::size_t size) {
     return true;
 }
 
-bool Start(JpegState& state, J_COLOR_SPACE output, int divisor) {
+// The coefficients of a block in the order a progressive scan's spectral selection counts them
+// (zigzag), each as its row * 8 + column.
+constexpr uint8_t ZigzagOrder[DCTSIZE2] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// True when libjpeg-turbo's IDCT of `size` x `size` pixels a block reads the coefficients of
+// row (or column) `index`: its reduced IDCTs pass over some (1x1 all but the DC, 2x2 the even
+// ones but the first, 4x4 the fifth).
+constexpr bool IdctReads(int size, int index) {
+    switch (size) {
+        case 1:
+            return index == 0;
+        case 2:
+            return index == 0 || index % 2 == 1;
+        case 4:
+            return index != 4;
+        default:
+            return true;
+    }
+}
+
+// True when the scans of a progressive picture read so far hold the last bit of every
+// coefficient that the IDCT of each component reads at the scale decoded: the later scans add
+// nothing to its rows. At 1/8 that is the DC alone, but for the chroma of a subsampled picture,
+// which libjpeg scales up through a larger IDCT, some AC too.
+bool ScaledCoefficientsComplete(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode || info.coef_bits == nullptr) return false;
+    for (int c = 0; c < info.num_components; ++c) {
+        const int size = info.comp_info[c].DCT_scaled_size;
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (IdctReads(size, ZigzagOrder[k] / DCTSIZE) &&
+                IdctReads(size, ZigzagOrder[k] % DCTSIZE) && info.coef_bits[c][k] != 0)
+                return false;
+    }
+    return true;
+}
+
+// Starts the decode at 1/`divisor` scale. A picture of several scans is taken in whole before its
+// rows are made, so that a file cut short still gives what its complete scans hold; with
+// `stopEarly` (a file whose markers show it whole) only up to the scan that completes what its
+// rows read.
+bool Start(JpegState& state, J_COLOR_SPACE output, int divisor, bool stopEarly) {
     if (setjmp(state.jump) != 0) return false;
     state.info.out_color_space = output;
     state.info.scale_num = 1;
     state.info.scale_denom = static_cast<unsigned>(divisor);
-    // A picture of several scans is taken in whole before its rows are made, so that a file cut
-    // short still gives what its complete scans hold.
     state.scans = Jpeg.hasMultipleScans(&state.info) != 0;
     state.info.buffered_image = state.scans ? TRUE : FALSE;
     Jpeg.startDecompress(&state.info);
@@ -160,6 +201,12 @@ bool Start(JpegState& state, J_COLOR_SPACE output, int divisor) {
         if (state.info.input_scan_number > ScanLimit) {
             std::snprintf(state.message, sizeof state.message, "more than %d scans", ScanLimit);
             return false;
+        }
+        if (stopEarly && read == JPEG_SCAN_COMPLETED && ScaledCoefficientsComplete(state.info)) {
+            // Block smoothing would only estimate coefficients still to come, which the rows
+            // never read.
+            state.info.do_block_smoothing = FALSE;
+            break;
         }
     }
     Jpeg.startOutput(&state.info, state.info.input_scan_number);
@@ -482,7 +529,7 @@ bool ReadJpegArea(const uint8_t* data, const JpegExtent& extent, const PictureRe
         return false;
     const RowWindow part = StoredRectangle(header.orientation, x0, y0, x1, y1,
                                            state.info.image_width, state.info.image_height);
-    if (!Start(state, header.cmyk ? JCS_CMYK : JCS_RGB, 1) || state.cutShort ||
+    if (!Start(state, header.cmyk ? JCS_CMYK : JCS_RGB, 1, false) || state.cutShort ||
         !CheckSamples(state, header, ignored))
         return false;
     RowWindow window = part;
@@ -528,7 +575,11 @@ bool ReadWholeJpeg(const uint8_t* data, const JpegExtent& extent, const PictureR
     const int orientation = header.orientation;
     const long long storedHeight = state.info.image_height;
     const int divisor = JpegScaleDivisor(header.fullWidth, header.fullHeight, request);
-    if (!Start(state, header.cmyk ? JCS_CMYK : JCS_RGB, divisor)) return Failed(state, error);
+    // A progressive picture at a reduced scale stops at the scan that completes what its rows
+    // read when its markers show the file whole; one cut short is read to where it ends, which
+    // the warning names.
+    if (!Start(state, header.cmyk ? JCS_CMYK : JCS_RGB, divisor, extent.whole && divisor > 1))
+        return Failed(state, error);
     if (!CheckSamples(state, header, error)) return false;
     int width = static_cast<int>(state.info.output_width);
     int height = static_cast<int>(state.info.output_height);

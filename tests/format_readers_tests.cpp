@@ -535,6 +535,58 @@ TEST(FormatReaders, AJpegAreaOfAFileCutShortIsReadWholeWhereTheCutTells) {
     EXPECT_TRUE(closedAcross.pixels == closedWhole.pixels);
 }
 
+TEST(FormatReaders, AProgressiveJpegAtAReducedScaleStopsAtTheScanThatCompletesItsRows) {
+    // At 1/8 only the DC of each block is read, but the chroma of a subsampled picture, which
+    // libjpeg scales up through a 2x2 IDCT, needs some AC too: the rows are those every scan
+    // gives (the file with an empty comment for its end marker, which its markers do not show
+    // whole, is read to its end), and a damaged scan past the ones needed is never read.
+    struct Case {
+        const char* name;
+        int fitWidth, fitHeight;
+        bool stops;  // a scan past the ones needed at this scale
+    };
+    const Case cases[] = {
+        {"cjpeg-scaled-eighth-131x67.jpg", 16, 8, true},    // 4:2:0 at 1/8
+        {"cjpeg-scaled-eighth-131x67.jpg", 33, 17, false},  // at 1/4 every scan is needed
+        {"cjpeg-scaled-eighth-131x67.jpg", 65, 33, false},  // at 1/2
+        {"imagemagick-cmyk-progressive-37x23.jpg", 4, 2, true},
+        {"cjpeg-progressive-37x23.jpg", 4, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " fitted to " + std::to_string(c.fitWidth));
+        const std::string file = Fixture(c.name);
+        PictureRequest request;
+        request.fitWidth = c.fitWidth;
+        request.fitHeight = c.fitHeight;
+        Picture picture, everyScan;
+        std::string error;
+        ASSERT_TRUE(ReadJpegPicture(Bytes(file), file.size(), request, picture, error)) << error;
+        const std::string unended =
+            file.substr(0, file.size() - 2) + std::string("\xFF\xFE\0\2", 4);
+        ASSERT_TRUE(ReadJpegPicture(Bytes(unended), unended.size(), request, everyScan, error))
+            << error;
+        EXPECT_EQ(everyScan.truncatedLine, -1);
+        EXPECT_LT(picture.width, picture.fullWidth);
+        EXPECT_TRUE(picture.pixels == everyScan.pixels);
+
+        // The last scan's spectral selection made to end past the block: libjpeg refuses it
+        // when it reads it.
+        std::string damaged = file;
+        const std::size_t scan = damaged.rfind("\xFF\xDA");
+        ASSERT_NE(scan, std::string::npos);
+        const std::size_t components = static_cast<uint8_t>(damaged[scan + 4]);
+        damaged[scan + 5 + 2 * components + 1] = 64;
+        Picture read;
+        EXPECT_EQ(ReadJpegPicture(Bytes(damaged), damaged.size(), request, read, error), c.stops)
+            << error;
+        if (c.stops) {
+            EXPECT_TRUE(read.pixels == picture.pixels);
+        }
+        EXPECT_FALSE(ReadJpegPicture(Bytes(damaged), damaged.size(), {}, read, error));
+        EXPECT_EQ(error.rfind("bad JPEG picture: ", 0), 0) << error;
+    }
+}
+
 // A BMP of 8 or 4 bits a pixel and compression 1 (RLE8) or 2 (RLE4), palette entry k grey k * 16.
 std::vector<uint8_t> RunLengthBmp(int bits, int width, int height, std::vector<uint8_t> codes) {
     const int colours = 1 << bits;
