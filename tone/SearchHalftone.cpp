@@ -183,9 +183,9 @@ constexpr int Neighbours[Swaps][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
 // change's own weight: the rest seldom lower the lightness error, and skipping them saves most of
 // the stage's time. The share is larger where the blurred light is dark, where lightness bends
 // most from light and the changes that lower its error raise the linear one most.
-constexpr float DarkSlack = 0.8f;
-constexpr float BrightSlack = 0.1f;
-constexpr float DarkLight = 0.08f;
+constexpr float DarkSlack = 0.5f;
+constexpr float BrightSlack = 0.05f;
+constexpr float DarkLight = 0.12f;
 // Passes of the stages: later ones gain little.
 constexpr int LinearPasses = 2;
 constexpr int LightnessPasses = 3;
@@ -264,26 +264,29 @@ struct Search {
         }
     }
 
-    // Blurs `values` (one per pixel) into `out` with the axis weights `weight(in, out)`.
-    template <typename Weight>
-    void Blur(const std::vector<float>& values, std::vector<float>& out, Weight weight,
-              int reach) const {
+    // Blurs `values` (one per pixel) into `out`: input q of an axis gives weight `row(axis, q)[k]`
+    // to output q + k - R, each input spread over its outputs a row at a time.
+    template <int R, typename Row>
+    void Blur(const std::vector<float>& values, std::vector<float>& out, Row row) const {
         std::vector<float> rows(values.size(), 0.0f);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                float sum = 0;
-                for (int q = std::max(0, x - reach); q <= std::min(width - 1, x + reach); ++q)
-                    sum += weight(ax, q, x) * values[At(q, y)];
-                rows[At(x, y)] = sum;
+        for (int y = 0; y < height; ++y) {
+            const float* in = &values[At(0, y)];
+            float* across = &rows[At(0, y)];
+            for (int q = 0; q < width; ++q) {
+                const float* weight = row(ax, q);
+                for (int k = std::max(0, R - q); k <= std::min(2 * R, width - 1 - q + R); ++k)
+                    across[q + k - R] += weight[k] * in[q];
             }
+        }
         out.assign(values.size(), 0.0f);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                float sum = 0;
-                for (int q = std::max(0, y - reach); q <= std::min(height - 1, y + reach); ++q)
-                    sum += weight(ay, q, y) * rows[At(x, q)];
-                out[At(x, y)] = sum;
+        for (int q = 0; q < height; ++q) {
+            const float* weight = row(ay, q);
+            const float* in = &rows[At(0, q)];
+            for (int k = std::max(0, R - q); k <= std::min(2 * R, height - 1 - q + R); ++k) {
+                float* down = &out[At(0, q + k - R)];
+                for (int x = 0; x < width; ++x) down[x] += weight[k] * in[x];
             }
+        }
     }
 
     // The passes of a stage over the pixels still marked: each pixel's other levels and its swaps
@@ -338,9 +341,7 @@ struct Search {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 error[At(x, y)] = LightAt(x, y) - target.light[At(x, y)];
-        Blur(
-            error, corr, [](const Axis& a, int in, int out) { return a.Overlap(in, out); },
-            2 * Reach);
+        Blur<2 * Reach>(error, corr, [](const Axis& a, int q) { return a.overlap[q].data(); });
         const auto price = [&](int x, int y, int n, float a) { return LinearPrice(x, y, n, a); };
         Walk(passes, 1e-7f, price, [](int, int, int, float) {});
     }
@@ -351,75 +352,85 @@ struct Search {
         std::vector<float> shown(levels.size());
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) shown[At(x, y)] = LightAt(x, y);
-        const auto give = [](const Axis& a, int in, int out) { return a.Give(in, out); };
+        const auto give = [](const Axis& a, int q) { return a.give[q].data(); };
         std::vector<float> blurred, wanted;
-        Blur(shown, blurred, give, Reach);
-        Blur(target.light, wanted, give, Reach);
+        Blur<Reach>(shown, blurred, give);
+        Blur<Reach>(target.light, wanted, give);
         std::vector<float> aim(levels.size()), cost(levels.size());
         for (std::size_t p = 0; p < levels.size(); ++p) {
             aim[p] = Look(Table.lightness, wanted[p]);
             const float d = Look(Table.lightness, blurred[p]) - aim[p];
             cost[p] = d * d;
         }
-        // The outputs of a candidate, in a window of at most (Span + 1) squared pixels.
+        // A candidate's outputs: a window of at most (Span + 1) squared pixels, and the light each
+        // gains for each unit that x, y gains (its neighbour, if any, losing as much). Far from the
+        // edges these shifts are the same for every pixel: one for a toggle, one for each swap.
         constexpr int Window = Span + 1;
-        std::array<float, Window * Window> next{};
-        int wx = 0, wy = 0, ww = 0, wh = 0;
-        // Opens the window of the outputs of x, y and its neighbour n (-1 for none), with x, y
-        // gaining `a` and the neighbour losing it.
-        const auto open = [&](int x, int y, int n, float a) {
-            const int u = n < 0 ? -1 : x + Neighbours[n][0], v = n < 0 ? -1 : y + Neighbours[n][1];
-            const int x0 = u < 0 ? x : std::min(x, u), x1 = u < 0 ? x : std::max(x, u);
-            const int y0 = u < 0 ? y : std::min(y, v), y1 = u < 0 ? y : std::max(y, v);
-            wx = std::max(0, x0 - Reach), wy = std::max(0, y0 - Reach);
-            ww = std::min(width - 1, x1 + Reach) - wx + 1;
-            wh = std::min(height - 1, y1 + Reach) - wy + 1;
-            for (int j = 0; j < wh; ++j)
-                for (int i = 0; i < ww; ++i) next[j * Window + i] = blurred[At(wx + i, wy + j)];
-            const auto add = [&](int px, int py, float amount) {
-                if (ax.InnerGive(px) && ay.InnerGive(py)) {
-                    const float* kx = ax.InnerGives();
-                    const float* ky = ay.InnerGives();
-                    for (int j = 0; j < Span; ++j) {
-                        float* row = &next[(py - Reach + j - wy) * Window + (px - Reach - wx)];
-                        const float g = amount * ky[j];
-                        for (int i = 0; i < Span; ++i) row[i] += g * kx[i];
-                    }
-                    return;
+        using Shifts = std::array<float, Window * Window>;
+        std::array<Shifts, Swaps + 1> inner{};
+        const float* kx = ax.InnerGives();
+        const float* ky = ay.InnerGives();
+        for (int n = -1; n < Swaps; ++n) {
+            const int dx = n < 0 ? 0 : Neighbours[n][0], dy = n < 0 ? 0 : Neighbours[n][1];
+            Shifts& shift = inner[n + 1];
+            for (int j = 0; j < Span; ++j)
+                for (int i = 0; i < Span; ++i) {
+                    shift[j * Window + i + std::max(0, -dx)] += ky[j] * kx[i];
+                    if (n >= 0) shift[(j + dy) * Window + i + std::max(0, dx)] -= ky[j] * kx[i];
                 }
-                for (int j = std::max(wy, py - Reach); j <= std::min(wy + wh - 1, py + Reach);
-                     ++j) {
-                    const float g = amount * ay.Give(py, j);
+        }
+        Shifts edge{};
+        int wx = 0, wy = 0, ww = 0, wh = 0;
+        const float* shift = nullptr;
+        // Opens the window of x, y and its neighbour n (-1 for none).
+        const auto open = [&](int x, int y, int n) {
+            const int u = n < 0 ? x : x + Neighbours[n][0], v = n < 0 ? y : y + Neighbours[n][1];
+            if (ax.InnerGive(x) && ax.InnerGive(u) && ay.InnerGive(y) && ay.InnerGive(v)) {
+                wx = std::min(x, u) - Reach, wy = y - Reach;
+                ww = Span + (u - x < 0 ? x - u : u - x), wh = Span + v - y;
+                shift = inner[n + 1].data();
+                return;
+            }
+            wx = std::max(0, std::min(x, u) - Reach), wy = std::max(0, y - Reach);
+            ww = std::min(width - 1, std::max(x, u) + Reach) - wx + 1;
+            wh = std::min(height - 1, v + Reach) - wy + 1;
+            edge.fill(0);
+            const auto add = [&](int px, int py, float amount) {
+                for (int j = std::max(wy, py - Reach); j <= std::min(wy + wh - 1, py + Reach); ++j)
                     for (int i = std::max(wx, px - Reach); i <= std::min(wx + ww - 1, px + Reach);
                          ++i)
-                        next[(j - wy) * Window + (i - wx)] += g * ax.Give(px, i);
-                }
+                        edge[(j - wy) * Window + (i - wx)] +=
+                            amount * ay.Give(py, j) * ax.Give(px, i);
             };
-            add(x, y, a);
-            if (u >= 0) add(u, v, -a);
+            add(x, y, 1);
+            if (n >= 0) add(u, v, -1);
+            shift = edge.data();
         };
         const auto price = [&](int x, int y, int n, float a) {
             const float slack = blurred[At(x, y)] < DarkLight ? DarkSlack : BrightSlack;
             if (LinearPrice(x, y, n, a) > slack * OwnPrice(x, y, n, a)) return 0.0f;
-            open(x, y, n, a);
+            open(x, y, n);
             float sum = 0;
-            for (int j = 0; j < wh; ++j)
+            for (int j = 0; j < wh; ++j) {
+                const std::size_t row = At(wx, wy + j);
                 for (int i = 0; i < ww; ++i) {
-                    const std::size_t p = At(wx + i, wy + j);
-                    const float d = Look(Table.lightness, next[j * Window + i]) - aim[p];
-                    sum += d * d - cost[p];
+                    const float light = blurred[row + i] + a * shift[j * Window + i];
+                    const float d = Look(Table.lightness, light) - aim[row + i];
+                    sum += d * d - cost[row + i];
                 }
+            }
             return sum;
         };
         const auto take = [&](int x, int y, int n, float a) {
-            open(x, y, n, a);
-            for (int j = 0; j < wh; ++j)
+            open(x, y, n);
+            for (int j = 0; j < wh; ++j) {
+                const std::size_t row = At(wx, wy + j);
                 for (int i = 0; i < ww; ++i) {
-                    const std::size_t p = At(wx + i, wy + j);
-                    blurred[p] = next[j * Window + i];
-                    const float d = Look(Table.lightness, blurred[p]) - aim[p];
-                    cost[p] = d * d;
+                    blurred[row + i] += a * shift[j * Window + i];
+                    const float d = Look(Table.lightness, blurred[row + i]) - aim[row + i];
+                    cost[row + i] = d * d;
                 }
+            }
         };
         Walk(passes, 1e-4f, price, take);
     }
