@@ -150,8 +150,31 @@ RowFit::RowFit(int width, int height, FitSize size)
     if (same_) return;
     across_ = MakeContributors(width, size.width);
     down_ = MakeContributors(height, size.height);
-    decoded_.resize(static_cast<std::size_t>(width + 2 * across_.margin));
+    // One more value past the margins: a 0, which the padding of the sums across takes.
+    const int zero = width + 2 * across_.margin;
+    decoded_.assign(static_cast<std::size_t>(zero) + 1, 0.0f);
     row_.resize(static_cast<std::size_t>(size.width));
+    if (!across_.upscales) {
+        // Each scaled pixel's terms in the order stb adds them (the picture's pixels from left to
+        // right), a step of every scaled pixel at a time: the sums run side by side, each in its
+        // own order. A pixel with fewer terms starts with terms 0 x 0, which leave its sum 0.
+        const Contributors& c = across_;
+        std::vector<int> terms(static_cast<std::size_t>(size.width), 0);
+        for (std::size_t n = 0; n < c.first.size(); ++n)
+            for (int k = c.first[n]; k <= c.last[n]; ++k) ++terms[k];
+        steps_ = *std::max_element(terms.begin(), terms.end());
+        const std::size_t slots = static_cast<std::size_t>(steps_) * size.width;
+        termPixel_.assign(slots, zero);
+        termWeight_.assign(slots, 0.0f);
+        for (int& next : terms) next = steps_ - next;  // each pixel's first step
+        for (std::size_t n = 0; n < c.first.size(); ++n)
+            for (int k = c.first[n]; k <= c.last[n]; ++k) {
+                const std::size_t slot = static_cast<std::size_t>(terms[k]++) * size.width + k;
+                termPixel_[slot] = static_cast<int>(n);
+                termWeight_[slot] =
+                    c.weights[n * c.width + static_cast<std::size_t>(k - c.first[n])];
+            }
+    }
     sums_.assign(static_cast<std::size_t>(size.width) * size.height, 0.0f);
     if (down_.upscales) {
         neededFrom_.resize(static_cast<std::size_t>(size.height) + 1, height);
@@ -198,10 +221,11 @@ void RowFit::Add() {
                 row_[x] += decoded_[k + c.margin] * *weight++;
         }
     } else {
-        for (int x = 0; x < static_cast<int>(c.first.size()); ++x) {
-            const float* weight = c.weights.data() + static_cast<std::size_t>(x) * c.width;
-            for (int k = c.first[x]; k <= c.last[x]; ++k)
-                row_[k] += decoded_[x] * weight[k - c.first[x]];
+        const int width = size_.width;
+        for (int step = 0; step < steps_; ++step) {
+            const int* pixel = termPixel_.data() + static_cast<std::size_t>(step) * width;
+            const float* weight = termWeight_.data() + static_cast<std::size_t>(step) * width;
+            for (int k = 0; k < width; ++k) row_[k] += decoded_[pixel[k]] * weight[k];
         }
     }
     if (down_.upscales) {

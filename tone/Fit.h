@@ -70,6 +70,11 @@ private:
     Contributors across_;
     Contributors down_;
     std::vector<float> decoded_;  // the row, `across_.margin` border pixels repeated each side
+    // Scaling down across: step by step, for each scaled pixel the picture pixel (in decoded_)
+    // and the weight of its term.
+    int steps_ = 0;
+    std::vector<int> termPixel_;
+    std::vector<float> termWeight_;
     std::vector<float> row_;      // the row scaled across
     std::vector<float> sums_;     // the scaled picture
     std::vector<uint8_t> greys_;  // a grey picture of that size already

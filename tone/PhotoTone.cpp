@@ -26,15 +26,18 @@ void AreaGreyRow(const PictureTone& tone, const uint8_t shades[256], const uint8
         std::fill(out, out + width, 0);
         return;
     }
-    for (int i = 0; i < width; ++i) {
-        const int x = left + i;
-        if (x >= picture.width) {
-            const int padding = PaddingColour(picture, x, y);
-            out[i] = padding >= 0 ? shades[padding] : 0;
-        } else if (!picture.indexed)
-            out[i] = static_cast<uint8_t>(Brightness(row + 3 * x));
-        else
-            out[i] = shades[row[x]];
+    // The pixels inside the picture's width, then those past it (its padding, else black).
+    const int inside = std::clamp(picture.width - left, 0, width);
+    const uint8_t* pixel =
+        inside > 0 ? row + (picture.indexed ? 1 : 3) * static_cast<std::size_t>(left) : row;
+    if (!picture.indexed)
+        for (int i = 0; i < inside; ++i, pixel += 3)
+            out[i] = static_cast<uint8_t>(Brightness(pixel));
+    else
+        for (int i = 0; i < inside; ++i) out[i] = shades[pixel[i]];
+    for (int i = inside; i < width; ++i) {
+        const int padding = PaddingColour(picture, left + i, y);
+        out[i] = padding >= 0 ? shades[padding] : 0;
     }
 }
 
