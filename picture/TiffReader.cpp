@@ -428,7 +428,7 @@ std::size_t TiffFileEnd(const uint8_t* data, std::size_t size) {
 
 constinit const FormatReader TiffFormatReader{
     .facts = {PictureFormat::Tiff, "TIFF", TiffEndings, TiffLibraries, TiffMimeTypes,
-              "libtiff's RGBA reading takes a page only whole"},
+              "libtiff's RGBA reading refuses a page cut short"},
     .startsAs = StartsAsTiff,
     .damaged = DamagedTiff,
     .fileEnd = TiffFileEnd,
