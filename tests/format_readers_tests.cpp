@@ -1,7 +1,7 @@
 // format_readers_tests.cpp — the JPEG, HEIC/AVIF, GIF, WebP, TIFF, BMP and netpbm readers: each
 // fixture of other tools read as their own decoders or netpbm read it, the size limit, refusals
 // naming the format and the library's reason, EXIF orientations, JPEG's reduced scales, BMP's
-// run-length codes, and libnetpbm's errors caught.
+// run-length codes and bands of rows, libnetpbm's errors caught, and faults found on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -672,6 +672,107 @@ TEST(FormatReaders, BmpRunLengthCodesAsStored) {
               "the picture data ends in line 1 of lines 0..2 as the file stores them, before the "
               "picture is put upright");
     EXPECT_EQ(PaletteNumbers(picture), (std::vector<int>{0, 0, 0, 0, 1, 1}));
+}
+
+// An uncompressed BMP of 24 or 32 bits a pixel (BI_RGB), rows as `colour` gives them (blue,
+// green, red, alpha), stored bottom row first or top row first.
+std::vector<uint8_t> UncompressedBmp(int bits, int width, int height, bool topFirst,
+                                     uint32_t (*colour)(int x, int y)) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+    const auto put32 = [](std::vector<uint8_t>& out, std::size_t at, uint32_t value) {
+        for (int b = 0; b < 4; ++b) out[at + b] = static_cast<uint8_t>(value >> (8 * b));
+    };
+    std::vector<uint8_t> file(54 + rowBytes * height, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(file, 2, static_cast<uint32_t>(file.size()));
+    put32(file, 10, 54);
+    put32(file, 14, 40);
+    put32(file, 18, static_cast<uint32_t>(width));
+    put32(file, 22, static_cast<uint32_t>(topFirst ? -height : height));
+    file[26] = 1;
+    file[28] = static_cast<uint8_t>(bits);
+    for (int y = 0; y < height; ++y) {
+        const int stored = topFirst ? y : height - 1 - y;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t bgra = colour(x, y);
+            for (int b = 0; b < bits / 8; ++b)
+                file[54 + rowBytes * stored + x * (bits / 8) + b] =
+                    static_cast<uint8_t>(bgra >> (8 * b));
+        }
+    }
+    return file;
+}
+
+// Rows of BMP pictures larger than a band of the reader's (about 256 KiB of the file) come
+// upright as one decode of the whole file gives them: a 32-bit picture whose alpha is 0 in its
+// top band alone keeps that alpha, one whose alpha is 0 throughout is opaque.
+TEST(FormatReaders, BmpRowsComeUprightBandAfterBand) {
+    constexpr int Width = 2000;
+    constexpr int Height = 90;
+    static constexpr auto Opaque = [](int x, int y) -> uint32_t {
+        return 0xFF000000u | static_cast<uint32_t>((x * 7 + y) & 255) << 16 |
+               static_cast<uint32_t>(y * 3 & 255) << 8 | static_cast<uint32_t>(x & 255);
+    };
+    struct Case {
+        const char* name;
+        int bits;
+        bool topFirst;
+        uint32_t (*colour)(int x, int y);
+    };
+    const Case cases[] = {
+        {"24 bits, bottom row first", 24, false, [](int x, int y) { return Opaque(x, y); }},
+        {"24 bits, top row first", 24, true, [](int x, int y) { return Opaque(x, y); }},
+        {"32 bits, alpha 0 in the top rows", 32, false,
+         [](int x, int y) { return y < 10 ? Opaque(x, y) & 0xFFFFFF : Opaque(x, y); }},
+        {"32 bits, alpha 0 throughout", 32, true,
+         [](int x, int y) { return Opaque(x, y) & 0xFFFFFF; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file =
+            UncompressedBmp(c.bits, Width, Height, c.topFirst, c.colour);
+        bool anyAlpha = false;
+        for (int y = 0; y < Height; ++y) anyAlpha |= c.colour(0, y) >> 24 != 0;
+        PictureRequest request;
+        request.background = 0;
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(ReadBmpPicture(file.data(), file.size(), request, picture, error)) << error;
+        ASSERT_EQ(picture.width, Width);
+        ASSERT_EQ(picture.height, Height);
+        ASSERT_EQ(picture.pixels.size(), std::size_t{3} * Width * Height);
+        int wrong = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const uint32_t bgra = c.colour(x, y);
+                const bool clear = c.bits == 32 && anyAlpha && bgra >> 24 == 0;
+                const uint8_t* rgb = picture.pixels.data() + 3 * (std::size_t{Width} * y + x);
+                const uint8_t red = clear ? 0 : static_cast<uint8_t>(bgra >> 16);
+                const uint8_t green = clear ? 0 : static_cast<uint8_t>(bgra >> 8);
+                const uint8_t blue = clear ? 0 : static_cast<uint8_t>(bgra);
+                wrong += rgb[0] != red || rgb[1] != green || rgb[2] != blue;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A fault of a streaming reader's data found below its first rows comes with the row that meets
+// it, after the rows above were given; the whole picture's decoding is refused with its reason.
+TEST(FormatReaders, AFaultFoundPastTheFirstRowsComesWithItsRow) {
+    const std::string plain = "P2\n2 5\n255\n1 2\n3 4\n5 6\nx 8\n9 10\n";
+    PictureStream stream;
+    std::string error;
+    ASSERT_TRUE(OpenPicture(Bytes(plain), plain.size(), {}, stream, error)) << error;
+    std::vector<uint8_t> row(PictureRowBytes(stream.header));
+    for (int y = 0; y < 3; ++y) ASSERT_TRUE(ReadPictureRow(stream, row.data(), error)) << error;
+    EXPECT_EQ(row[0], 5);
+    EXPECT_FALSE(ReadPictureRow(stream, row.data(), error));
+    EXPECT_EQ(error.rfind("bad netpbm picture: ", 0), 0u) << error;
+    Picture picture;
+    std::string whole;
+    EXPECT_FALSE(DecodePicture(Bytes(plain), plain.size(), {}, picture, whole));
+    EXPECT_EQ(whole, error);
 }
 
 TEST(FormatReaders, NetpbmErrorsAreCaughtWithLibnetpbmsReason) {
