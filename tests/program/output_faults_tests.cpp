@@ -40,6 +40,18 @@ struct Fault {
 
 constexpr const char* OldObject = "an older object";
 
+// The dialogue answered with the picture and the output name, no four greys, then a frame picked
+// at (100, 80) and confirmed: the program goes on to write the output.
+void PickAFrameFor(ScriptFrontEnd& script, const std::string& picture, const std::string& output) {
+    script.TypeLine(picture);
+    script.TypeLine(output);
+    script.Key('n');
+    script.Mouse(2, 100, 80);
+    script.Mouse(2, 100, 80);
+    script.Mouse(0, 100, 80);
+    script.Key(YesKey);
+}
+
 // "\.\.\...\" + name, of `length` characters.
 std::string PaddedName(const std::string& name, std::size_t length) {
     std::string padded = name;
@@ -224,13 +236,7 @@ TEST_F(OutputFaults, TheProgramEndsWithTheRuntimeErrorAfterTheConfirmedFrame) {
             UseFolderAsDriveC(folder, "PICTURES");
             Pc.disk.freeSpaceLimit = fault.freeSpace;
             ScriptFrontEnd script;
-            script.TypeLine("PICTURE");
-            script.TypeLine(fault.output);
-            script.Key('n');
-            script.Mouse(2, 100, 80);
-            script.Mouse(2, 100, 80);
-            script.Mouse(0, 100, 80);
-            script.Key(YesKey);
+            PickAFrameFor(script, "PICTURE", fault.output);
             return Outcome(RunProgram(script), fault);
         });
         EXPECT_EQ(outcome, Expected(fault));
@@ -255,13 +261,7 @@ TEST_F(OutputFaults, TheProgramRefusesToWriteOverItsPictureByAnyName) {
         const std::string path = pictures.File(c.hostName, pictureBytes);
         UseFolderAsDriveC(pictures);
         ScriptFrontEnd script;
-        script.TypeLine(c.typed);
-        script.TypeLine(c.output);
-        script.Key('n');
-        script.Mouse(2, 100, 80);
-        script.Mouse(2, 100, 80);
-        script.Mouse(0, 100, 80);
-        script.Key(YesKey);
+        PickAFrameFor(script, c.typed, c.output);
         RunResult result = RunProgram(script);
         EXPECT_EQ(result.exitCode, IoCode::AccessDenied) << result.why << result.screen;
         EXPECT_EQ(Pc.consoleLog.rfind("Runtime error 5 at ", 0), 0u) << Pc.consoleLog;
