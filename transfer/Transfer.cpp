@@ -320,6 +320,10 @@ TransferOutcome SendKermit(const TransferRequest& request, WorkFolder& folder, i
     command.arguments = {"-Y", "-B", "-C", "take send.ksc"};
     command.environment = {std::string(KermitPortVariable) + "=" + AbsolutePath(request.port)};
     command.folder = folder.path();
+    // C-Kermit passes over SIGTERM and SIGHUP for moments while it starts, and a signal that
+    // comes then is lost: the kermit of a killed pcx2grob would go on sending. Killed, it leaves
+    // its lock file, which the next send (Kermit or ours) takes for stale, its process gone.
+    command.deathSignal = SIGKILL;
 
     KermitPacketLog log;
     std::size_t logRead = 0;

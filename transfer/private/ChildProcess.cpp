@@ -89,10 +89,9 @@ bool ReadPipe(int fd, ChildResult& result, const std::function<void(std::string_
     }
 }
 
-// Ends the child's whole group: SIGHUP (see the fork below for why not SIGTERM), and SIGKILL
-// when it is still there after two seconds.
+// Ends the child's whole group: SIGTERM, and SIGKILL when it is still there after two seconds.
 void EndGroup(pid_t child) {
-    kill(-child, SIGHUP);
+    kill(-child, SIGTERM);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     int status = 0;
     while (std::chrono::steady_clock::now() < giveUp) {
@@ -159,10 +158,8 @@ ChildResult RunChild(const ChildCommand& command, int seconds,
     const pid_t child = fork();
     if (child == 0) {
         // The child is ended with us, however we end (killed too): a transfer never goes on
-        // without the program that started it. SIGHUP, not SIGTERM: C-Kermit ignores SIGTERM for
-        // a moment while it starts, and a signal ignored then is lost; it never ignores SIGHUP,
-        // and it and sx end on it as on SIGTERM.
-        prctl(PR_SET_PDEATHSIG, SIGHUP);
+        // without the program that started it.
+        prctl(PR_SET_PDEATHSIG, command.deathSignal);
         if (getppid() != parent) _exit(127);
         struct sigaction standard {};
         standard.sa_handler = SIG_DFL;

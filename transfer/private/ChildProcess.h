@@ -2,6 +2,7 @@
 // time limit, ending it (and only it) when the time is up, the user cancels or we die.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ struct ChildCommand {
     std::string folder;                    // the child's working folder
     int input = -1;                        // the child's standard input (-1: /dev/null)
     int output = -1;  // its standard output (-1: the pipe we read, as its standard error is)
+    // The signal the kernel sends the child should we die: SIGTERM lets it end in its own way;
+    // SIGKILL for a program that passes over SIGTERM at moments, where the signal is lost.
+    int deathSignal = SIGTERM;
 };
 
 enum class ChildEnd {
@@ -35,8 +39,8 @@ struct ChildResult {
 // `onTick` is called about ten times a second while it runs, ending it as TimedOut when it
 // returns false. Signals SIGINT, SIGTERM, SIGHUP and SIGQUIT are caught while it runs (our
 // earlier handlers restored after), so a Ctrl+C or Ctrl+\ reaches us and we end the child's group:
-// SIGHUP, then SIGKILL two seconds later. Should we die otherwise (SIGKILL), the child is sent
-// SIGHUP by the kernel.
+// SIGTERM, then SIGKILL two seconds later. Should we die otherwise (SIGKILL), the child is sent
+// its deathSignal by the kernel.
 ChildResult RunChild(const ChildCommand& command, int seconds,
                      const std::function<void(std::string_view)>& onOutput,
                      const std::function<bool()>& onTick);
