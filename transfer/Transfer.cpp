@@ -31,6 +31,9 @@ const char* const XModemPackage = "lrzsz";
 constexpr const char* WorkFolderPrefix = "picgrob-send-";
 constexpr const char* WorkLockName = "lock";  // held by the run that uses the folder
 constexpr int UnlockedFolderSeconds = 60;     // a folder without its lock yet, or from a run before
+// The kermit's process id and the lock file of its port, one a line: a killed run's kermit is
+// killed with it and leaves its lock, which the next run removes with the folder.
+constexpr const char* KermitNoteName = "kermit";
 
 // Removes a work folder of ours, `name` in the folder `parent`: the files in it, then itself.
 void RemoveWorkFolder(int parent, const char* name) {
@@ -48,8 +51,44 @@ void RemoveWorkFolder(int parent, const char* name) {
     unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+// The text of the file `name` in the folder, at most a few hundred bytes.
+std::string ReadSmallFile(int folder, const char* name) {
+    std::string text;
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[512];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) text.assign(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return text;
+}
+
+// Removes the port's lock file that the killed run's kermit left (KermitNoteName), when it still
+// names that kermit: a process with its number may run by now, and the lock would pass for its.
+void RemoveKermitLock(int folder) {
+    const std::string note = ReadSmallFile(folder, KermitNoteName);
+    const std::size_t end = note.find('\n');
+    if (end == std::string::npos) return;
+    const long kermit = std::strtol(note.c_str(), nullptr, 10);
+    const std::string lock = note.substr(end + 1, note.find('\n', end + 1) - end - 1);
+    // Only a lock file of the lock folder itself: "/var/lock/LCK.." and a device's name.
+    const std::string lockFiles = LockFilePath("");
+    if (kermit <= 0 || lock.rfind(lockFiles, 0) != 0 ||
+        lock.find('/', lockFiles.size()) != std::string::npos)
+        return;
+    const std::size_t slash = lock.rfind('/');
+    const int folderOfLock =
+        open(lock.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderOfLock < 0) return;
+    const std::string name = lock.substr(slash + 1);
+    if (std::strtol(ReadSmallFile(folderOfLock, name.c_str()).c_str(), nullptr, 10) == kermit)
+        unlinkat(folderOfLock, name.c_str(), 0);
+    close(folderOfLock);
+}
+
 // Removes the work folders that runs of this user left when they were killed: those whose lock no
-// live run holds (a lock goes with its process, however it ends).
+// live run holds (a lock goes with its process, however it ends), and the port's lock their
+// kermit left.
 void RemoveAbandonedWorkFolders(const std::string& tmp) {
     const int parent = open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return;
@@ -75,8 +114,11 @@ void RemoveAbandonedWorkFolders(const std::string& tmp) {
                               ? flock(lock, LOCK_EX | LOCK_NB) == 0
                               : errno == ENOENT && now - info.st_mtime > UnlockedFolderSeconds;
         if (lock >= 0) close(lock);
+        if (gone) {
+            RemoveKermitLock(folder);
+            abandoned.emplace_back(entry->d_name);
+        }
         close(folder);
-        if (gone) abandoned.emplace_back(entry->d_name);
     }
     for (const std::string& name : abandoned) RemoveWorkFolder(parent, name.c_str());
     closedir(entries);
@@ -322,8 +364,13 @@ TransferOutcome SendKermit(const TransferRequest& request, WorkFolder& folder, i
     command.folder = folder.path();
     // C-Kermit passes over SIGTERM and SIGHUP for moments while it starts, and a signal that
     // comes then is lost: the kermit of a killed pcx2grob would go on sending. Killed, it leaves
-    // its lock file, which the next send (Kermit or ours) takes for stale, its process gone.
+    // its port's lock file, which the next send removes (KermitNoteName).
     command.deathSignal = SIGKILL;
+    const std::string portLock = LockFilePath(request.port);
+    command.started = [&folder, &portLock](pid_t kermit) {
+        std::string ignored;
+        folder.Write(KermitNoteName, std::to_string(kermit) + "\n" + portLock + "\n", ignored);
+    };
 
     KermitPacketLog log;
     std::size_t logRead = 0;

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FarEnd.h"
@@ -291,8 +293,9 @@ std::string Entries(const std::string& folder) {
 }
 
 // The real program, with its temporary files in `tmp`, ended by SIGQUIT (as Ctrl+\ sends it) or
-// killed while its kermit waits for the calculator: its kermit goes with it, and a work folder
-// it could not remove is removed by the next send.
+// killed while its kermit starts or waits for the calculator: its kermit goes with it, and a
+// work folder it could not remove, and the port's lock its kermit left, are removed by the next
+// send.
 TEST(Pcx2GrobSend, NoTransferOutlivesTheProgramHoweverItEnds) {
     TempDir dir;
     LinePair line(dir);
@@ -300,6 +303,10 @@ TEST(Pcx2GrobSend, NoTransferOutlivesTheProgramHoweverItEnds) {
     const std::string tmp = dir.Dir("tmp");
     const std::string program = std::string(PICGROB_BINARY_DIR) + "/pcx2grob";
     const std::string errors = dir.path() + "/errors";
+    char device[PATH_MAX];
+    ASSERT_NE(realpath(line.port.c_str(), device), nullptr);
+    const std::string portLock =
+        "/var/lock/LCK.." + std::filesystem::path(device).filename().string();
     const auto start = [&](const std::vector<std::string>& args) {
         std::vector<std::string> words = {program};
         words.insert(words.end(), args.begin(), args.end());
@@ -319,11 +326,16 @@ TEST(Pcx2GrobSend, NoTransferOutlivesTheProgramHoweverItEnds) {
         }
         return child;
     };
-    for (const int signal : {SIGQUIT, SIGKILL}) {
-        SCOPED_TRACE(strsignal(signal));
+    // Each signal sent as soon as the kermit runs, while it may still be starting; SIGKILL once
+    // more when the kermit has locked the port.
+    for (const auto& [signal, locked] :
+         {std::pair{SIGQUIT, false}, std::pair{SIGKILL, false}, std::pair{SIGKILL, true}}) {
+        SCOPED_TRACE(std::string(strsignal(signal)) + (locked ? ", port locked" : ""));
         const pid_t sender = start({"--send", line.port, "--no-output", picture});
-        // Sent as soon as the kermit runs, while it may still be starting.
         ASSERT_TRUE(AwaitKermits(line.port, 1)) << ReadHostFile(errors);
+        if (locked) {
+            ASSERT_TRUE(AwaitPath(portLock)) << portLock;
+        }
         kill(sender, signal);
         int status = 0;
         ASSERT_EQ(waitpid(sender, &status, 0), sender);
@@ -335,6 +347,9 @@ TEST(Pcx2GrobSend, NoTransferOutlivesTheProgramHoweverItEnds) {
             EXPECT_EQ(Entries(tmp).rfind("picgrob-send-", 0), 0u) << Entries(tmp);
             const pid_t next = start({"--send", dir.path() + "/ttyNONE", "--no-output", picture});
             ASSERT_EQ(waitpid(next, &status, 0), next);
+            // Nor the lock its kermit took on the port, which would pass for the lock of any
+            // process that comes to have that number.
+            EXPECT_NE(access(portLock.c_str(), F_OK), 0) << portLock;
         }
         EXPECT_EQ(Entries(tmp), "");
     }

@@ -188,6 +188,7 @@ ChildResult RunChild(const ChildCommand& command, int seconds,
         return result;
     }
     setpgid(child, child);  // also here, so the group exists before we could signal it
+    if (command.started) command.started(child);
 
     int startError = 0;
     ssize_t got = 0;

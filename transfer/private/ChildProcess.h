@@ -2,6 +2,8 @@
 // time limit, ending it (and only it) when the time is up, the user cancels or we die.
 #pragma once
 
+#include <sys/types.h>
+
 #include <csignal>
 #include <functional>
 #include <string>
@@ -18,6 +20,7 @@ struct ChildCommand {
     // The signal the kernel sends the child should we die: SIGTERM lets it end in its own way;
     // SIGKILL for a program that passes over SIGTERM at moments, where the signal is lost.
     int deathSignal = SIGTERM;
+    std::function<void(pid_t)> started;  // told the child's process id once it is made
 };
 
 enum class ChildEnd {
