@@ -228,6 +228,17 @@ for jpeg in large progressive; do
     fi
 done
 
+# The default method, the search, against Floyd-Steinberg and the same pipeline side by side:
+# rounds of ten runs of each in turn, so that a busy moment weighs on all three alike.
+# shellcheck disable=SC2016 # $1 is the argument of the sh -c that runs it
+netpbmLine='djpeg -scale 1/8 "$1" | pamscale -xyfit 131 64 | ppmtopgm | pamditherbw -fs'
+mapfile -t figures < <(sideBySide "$converter" --fit 131x64 -o - "$work/large.jpg" \; \
+    "$converter" "${jpegFit[@]}" "$work/large.jpg" \; sh -c "$netpbmLine" sh "$work/large.jpg")
+searched=${figures[0]} diffused=${figures[1]} theirs=${figures[2]}
+row "4000×3000 baseline JPEG --fit 131x64, the default (the search), beside Floyd-Steinberg and the pipeline" \
+    "$searched ms, $diffused ms, $theirs ms: $(ratio "$searched" "$theirs") × the pipeline's" \
+    "under 1 ×"
+
 [ "${BENCH_PART:-}" = converter ] && exit 0
 
 # --- Sending an object to the calculator through a line paced as 9600 bps ----------------------
