@@ -184,13 +184,34 @@ public:
 
     bool NextRow(Picture& header, uint8_t* row, std::string& error) override {
         if (next_ == bandEnd_ && !ReadBand(error)) return false;
-        const std::size_t bytes = static_cast<std::size_t>(header.width) * 3;
-        std::memcpy(row, band_.data() + (next_ - bandStart_) * bytes, bytes);
+        const std::size_t width = static_cast<std::size_t>(header.width);
+        const std::size_t at = (next_ - bandStart_) * width;
+        if (rgbBand_)
+            std::memcpy(row, band_.data() + at * 3, width * 3);
+        else
+            ToRgb(band_.data() + at * 4, width, row);
         ++next_;
         return true;
     }
 
 private:
+    // `count` pixels as libtiff gives them, four bytes each, as RGB over the background into
+    // `rgb` (which may be `raster` itself). libtiff gives alpha premultiplied: over the
+    // background, each colour gains the background's share that alpha leaves.
+    void ToRgb(const uint8_t* raster, std::size_t count, uint8_t* rgb) const {
+        for (std::size_t k = 0; k < count; ++k) {
+            uint32_t abgr = 0;
+            std::memcpy(&abgr, raster + 4 * k, 4);
+            const int lift = lift_[TIFFGetA(abgr)];
+            rgb[3 * k] =
+                static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetR(abgr)) + lift));
+            rgb[3 * k + 1] =
+                static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetG(abgr)) + lift));
+            rgb[3 * k + 2] =
+                static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetB(abgr)) + lift));
+        }
+    }
+
     bool Failed(const char* what, std::string& error) const {
         if (file_->outOfMemory) throw std::bad_alloc();
         error =
@@ -198,7 +219,7 @@ private:
         return false;
     }
 
-    // The next band's rows, as RGB over the background in `band_`.
+    // The next band's rows into `band_`.
     bool ReadBand(std::string& error);
 
     std::unique_ptr<MemoryFile> file_;
@@ -209,8 +230,9 @@ private:
     uint32_t height_ = 0;
     uint32_t bandRows_ = 0;  // stored rows a band reads
     uint16_t orientation_ = ORIENTATION_TOPLEFT;
-    int background_ = 255;
+    uint8_t lift_[256] = {};  // what each alpha adds of the background
     std::vector<uint8_t> band_;
+    bool rgbBand_ = false;  // band_ holds RGB rows, else libtiff's four bytes a pixel
     uint32_t bandStart_ = 0;
     uint32_t bandEnd_ = 0;
     uint32_t next_ = 0;
@@ -218,7 +240,8 @@ private:
 
 bool TiffRows::Open(const PictureRequest& request, Picture& header, std::string& error) {
     const TiffLibrary* tiff = handles_.tiff;
-    background_ = request.background;
+    for (int alpha = 0; alpha < 256; ++alpha)
+        lift_[alpha] = static_cast<uint8_t>((request.background * (255 - alpha) + 127) / 255);
     errno = 0;  // a refused allocation sets it
     handles_.options = tiff->optionsAlloc();
     if (handles_.options == nullptr) throw std::bad_alloc();
@@ -288,7 +311,7 @@ bool TiffRows::ReadBand(std::string& error) {
     bandStart_ = bandEnd_;
     const uint32_t rows = std::min(bandRows_, height_ - bandStart_);
     bandEnd_ = bandStart_ + rows;
-    // The pixels as libtiff gives them, four bytes each, turned into RGB in place.
+    // The pixels as libtiff gives them, four bytes each.
     const std::size_t pixelCount = static_cast<std::size_t>(width_) * rows;
     band_.resize(pixelCount * 4);
     image_.row_offset = static_cast<int>(bandStart_);
@@ -302,20 +325,13 @@ bool TiffRows::ReadBand(std::string& error) {
         handles_.file = nullptr;
     }
 
-    // libtiff gives alpha premultiplied: over the background, each colour gains the background's
-    // share that alpha leaves.
-    uint8_t* rgb = band_.data();
-    for (std::size_t k = 0; k < pixelCount; ++k) {
-        uint32_t abgr = 0;
-        std::memcpy(&abgr, rgb + 4 * k, 4);
-        const int lift = (background_ * (255 - static_cast<int>(TIFFGetA(abgr))) + 127) / 255;
-        rgb[3 * k] = static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetR(abgr)) + lift));
-        rgb[3 * k + 1] =
-            static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetG(abgr)) + lift));
-        rgb[3 * k + 2] =
-            static_cast<uint8_t>(std::min(255, static_cast<int>(TIFFGetB(abgr)) + lift));
+    // A page turned upright is turned as RGB; the other bands' rows are made RGB as they are
+    // pulled.
+    if (orientation_ >= ORIENTATION_LEFTTOP && orientation_ <= ORIENTATION_LEFTBOT) {
+        ToRgb(band_.data(), pixelCount, band_.data());
+        band_.resize(pixelCount * 3);
+        rgbBand_ = true;
     }
-    band_.resize(pixelCount * 3);
 
     // libtiff turns orientations 2 to 4 upright itself, and takes 5 to 8 for 1 to 4 (flipped as
     // those, not transposed): what is left for 5 and 7 is a transpose, for 6 and 8 a transverse.
