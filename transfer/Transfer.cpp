@@ -64,7 +64,8 @@ std::string ReadSmallFile(int folder, const char* name) {
 }
 
 // Removes the port's lock file that the killed run's kermit left (KermitNoteName), when it still
-// names that kermit: a process with its number may run by now, and the lock would pass for its.
+// names that kermit: another process may come to have its number, and the lock would pass for
+// that one's.
 void RemoveKermitLock(int folder) {
     const std::string note = ReadSmallFile(folder, KermitNoteName);
     const std::size_t end = note.find('\n');
