@@ -201,8 +201,6 @@ struct Search {
     Axis ay;
 
     std::vector<float> corr;  // the error's correlation with the blur's overlap
-    std::vector<float> self;  // each pixel's blur's overlap with itself
-    std::vector<float> pair;  // a swap's overlap: both pixels' own less twice their common one
 
     Search(const LightImage& aim, const float* light, int count, std::vector<uint8_t>& out)
         : target(aim),
@@ -212,38 +210,26 @@ struct Search {
           width(aim.width),
           height(aim.height),
           ax(aim.width),
-          ay(aim.height) {
-        // The overlaps of each pixel's blur with its own and its neighbours', for the whole search.
-        self.resize(levels.size());
-        pair.assign(levels.size() * Swaps, 0.0f);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) self[At(x, y)] = ax.Overlap(x, x) * ay.Overlap(y, y);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                for (int n = 0; n < Swaps; ++n) {
-                    const int u = x + Neighbours[n][0], v = y + Neighbours[n][1];
-                    if (u < 0 || u >= width || v >= height) continue;
-                    pair[At(x, y) * Swaps + n] =
-                        self[At(x, y)] + self[At(u, v)] - 2 * ax.Overlap(x, u) * ay.Overlap(y, v);
-                }
-    }
+          ay(aim.height) {}
 
     std::size_t At(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
-    float LightAt(int x, int y) const { return levelLight[levels[At(x, y)]]; }
 
+    // The overlap of pixel x, y's blur with its own.
+    float Self(int x, int y) const { return ax.overlap[x][2 * Reach] * ay.overlap[y][2 * Reach]; }
     // The linear error's change when pixel x, y gains `a` of light and, for n >= 0, its
     // neighbour n loses it.
     float LinearPrice(int x, int y, int n, float a) const {
         const std::size_t p = At(x, y);
-        if (n < 0) return 2 * a * corr[p] + a * a * self[p];
-        const std::size_t q = At(x + Neighbours[n][0], y + Neighbours[n][1]);
-        return 2 * a * (corr[p] - corr[q]) + a * a * pair[p * Swaps + n];
+        if (n < 0) return 2 * a * corr[p] + a * a * Self(x, y);
+        const int dx = Neighbours[n][0], dy = Neighbours[n][1];
+        const float common = ax.overlap[x][2 * Reach + dx] * ay.overlap[y][2 * Reach + dy];
+        return 2 * a * (corr[p] - corr[At(x + dx, y + dy)]) +
+               a * a * (Self(x, y) + Self(x + dx, y + dy) - 2 * common);
     }
     // The linear error's change by that change alone, from an error of nothing.
     float OwnPrice(int x, int y, int n, float a) const {
-        const std::size_t p = At(x, y);
         return a * a *
-               (n < 0 ? self[p] : self[p] + self[At(x + Neighbours[n][0], y + Neighbours[n][1])]);
+               (n < 0 ? Self(x, y) : Self(x, y) + Self(x + Neighbours[n][0], y + Neighbours[n][1]));
     }
     void Change(int x, int y, float amount) {
         if (ax.InnerOverlap(x) && ay.InnerOverlap(y)) {
@@ -337,11 +323,12 @@ struct Search {
     // The linear stage: the error is sum (blur(object - target))^2. Its correlation with the
     // blur's overlap, kept in `corr`, gives each candidate's change in closed form.
     void Linear(int passes) {
-        std::vector<float> error(levels.size());
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                error[At(x, y)] = LightAt(x, y) - target.light[At(x, y)];
-        Blur<2 * Reach>(error, corr, [](const Axis& a, int q) { return a.overlap[q].data(); });
+        {
+            std::vector<float> error(levels.size());
+            for (std::size_t p = 0; p < levels.size(); ++p)
+                error[p] = levelLight[levels[p]] - target.light[p];
+            Blur<2 * Reach>(error, corr, [](const Axis& a, int q) { return a.overlap[q].data(); });
+        }
         const auto price = [&](int x, int y, int n, float a) { return LinearPrice(x, y, n, a); };
         Walk(passes, 1e-7f, price, [](int, int, int, float) {});
     }
@@ -349,16 +336,19 @@ struct Search {
     // The lightness stage: the error is sum (L*(blur(object)) - L*(blur(target)))^2, each
     // candidate's change summed over the blurred pixels it reaches.
     void Perceptual(int passes) {
-        std::vector<float> shown(levels.size());
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) shown[At(x, y)] = LightAt(x, y);
         const auto give = [](const Axis& a, int q) { return a.give[q].data(); };
-        std::vector<float> blurred, wanted;
-        Blur<Reach>(shown, blurred, give);
-        Blur<Reach>(target.light, wanted, give);
-        std::vector<float> aim(levels.size()), cost(levels.size());
+        // The blurred object and the blurred target's lightness, each blur's input let go once
+        // done (a large object holds several of them).
+        std::vector<float> blurred, aim;
+        {
+            std::vector<float> shown(levels.size());
+            for (std::size_t p = 0; p < levels.size(); ++p) shown[p] = levelLight[levels[p]];
+            Blur<Reach>(shown, blurred, give);
+        }
+        Blur<Reach>(target.light, aim, give);
+        std::vector<float> cost(levels.size());
         for (std::size_t p = 0; p < levels.size(); ++p) {
-            aim[p] = Look(Table.lightness, wanted[p]);
+            aim[p] = Look(Table.lightness, aim[p]);
             const float d = Look(Table.lightness, blurred[p]) - aim[p];
             cost[p] = d * d;
         }
