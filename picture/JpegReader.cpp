@@ -640,14 +640,19 @@ bool ReadJpegPicture(const uint8_t* data, std::size_t size, const PictureRequest
         return false;
     }
     if (!OpenJpeg(error)) return false;
-    // Given up to its end marker, or to the start of a segment the file cuts short.
-    const JpegExtent extent = MeasureJpeg(data, size);
     // An area without a fit, of a file whose markers show it whole, is decoded alone. Below the
     // area a sequential picture is not decoded at all, so a fault in its data there goes
     // unnoticed; the area's pixels are the picture's all the same.
-    if (request.crop && request.area.width > 0 && request.area.height > 0 &&
-        (request.fitWidth <= 0 || request.fitHeight <= 0) && extent.whole)
-        if (ReadJpegArea(data, extent, request, picture)) return true;
+    const bool alone = request.crop && request.area.width > 0 && request.area.height > 0 &&
+                       (request.fitWidth <= 0 || request.fitHeight <= 0);
+    // A file that ends with an end marker is given whole, without the walk over its data (libjpeg
+    // stops at the first end marker): the pages of a mapped file past the area are never read.
+    const bool ended = size >= 4 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+    if (alone && ended && ReadJpegArea(data, {size, true}, request, picture)) return true;
+    // Given up to its end marker, or to the start of a segment the file cuts short.
+    const JpegExtent extent = MeasureJpeg(data, size);
+    if (alone && !ended && extent.whole && ReadJpegArea(data, extent, request, picture))
+        return true;
     return ReadWholeJpeg(data, extent, request, picture, error);
 }
 

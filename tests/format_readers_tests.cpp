@@ -499,6 +499,10 @@ TEST(FormatReaders, AJpegAreaWithoutAFitIsDecodedAloneAsTheWholePictureHoldsIt) 
             EXPECT_TRUE(all.pixels == whole.pixels);
         }
         EXPECT_FALSE(ReadArea(file, {3, 2, 9, 7}, 4, 4).cropped);
+        // Bytes after the end marker, which the walk over the markers passes.
+        const Picture followed = ReadArea(file + "trailing bytes", {3, 2, 9, 7});
+        EXPECT_TRUE(followed.cropped);
+        EXPECT_TRUE(followed.pixels == RgbPart(whole, 3, 2, 9, 7));
     }
 }
 
