@@ -199,6 +199,18 @@ private:
     // `rgb` (which may be `raster` itself). libtiff gives alpha premultiplied: over the
     // background, each colour gains the background's share that alpha leaves.
     void ToRgb(const uint8_t* raster, std::size_t count, uint8_t* rgb) const {
+        // Opaque pixels (libtiff's alpha of a page without one) are their colours; a row with
+        // any other alpha is made again over the background.
+        if (raster != rgb) {
+            uint8_t alpha = 255;
+            for (std::size_t k = 0; k < count; ++k) {
+                rgb[3 * k] = raster[4 * k];
+                rgb[3 * k + 1] = raster[4 * k + 1];
+                rgb[3 * k + 2] = raster[4 * k + 2];
+                alpha &= raster[4 * k + 3];
+            }
+            if (alpha == 255) return;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             uint32_t abgr = 0;
             std::memcpy(&abgr, raster + 4 * k, 4);
