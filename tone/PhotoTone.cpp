@@ -30,10 +30,20 @@ void AreaGreyRow(const PictureTone& tone, const uint8_t shades[256], const uint8
     const int inside = std::clamp(picture.width - left, 0, width);
     const uint8_t* pixel =
         inside > 0 ? row + (picture.indexed ? 1 : 3) * static_cast<std::size_t>(left) : row;
-    if (!picture.indexed)
-        for (int i = 0; i < inside; ++i, pixel += 3)
-            out[i] = static_cast<uint8_t>(Brightness(pixel));
-    else
+    if (!picture.indexed) {
+        // A block of pixels at a time into planes, whose brightness goes many pixels a step.
+        constexpr int Block = 64;
+        uint8_t red[Block], green[Block], blue[Block];
+        for (int i = 0; i < inside; i += Block) {
+            const int count = std::min(Block, inside - i);
+            for (int k = 0; k < count; ++k, pixel += 3) {
+                red[k] = pixel[0];
+                green[k] = pixel[1];
+                blue[k] = pixel[2];
+            }
+            BrightnessOfPlanes(red, green, blue, count, out + i);
+        }
+    } else
         for (int i = 0; i < inside; ++i) out[i] = shades[pixel[i]];
     for (int i = inside; i < width; ++i) {
         const int padding = PaddingColour(picture, left + i, y);
