@@ -105,18 +105,26 @@ TEST(Pcx2GrobFormats, AreasAreInTheUprightPictureAtFullSize) {
 
 TEST(Pcx2GrobFormats, ACutShortJpegSaysWhereInFullSizeLinesAndConvertsWhatItsScansGive) {
     TempDir dir;
-    // Decoded at half scale for the fit, the line and its range are the full-size picture's.
+    // Decoded at half scale for the fit, the line and its range are the full-size picture's; an
+    // area above the cut, which alone would not reach it, is told of it all the same.
     const std::string half = ReadHostFile(Fixture("cjpeg-scaled-half-131x67.jpg"));
     const std::string cutHalf = dir.File("half.jpg", half.substr(0, half.size() * 3 / 4));
-    for (const char* fit : {"60x30", "131x67"}) {
-        SCOPED_TRACE(fit);
-        const ConverterOutcome refused = RunConverter({"--fit", fit, "-o", "-", cutHalf});
+    const std::string noArea = RunConverter({"-o", "-", cutHalf}).err;
+    for (const char* option : {"--fit 60x30", "--fit 131x67", "--area 10,2,20,5"}) {
+        SCOPED_TRACE(option);
+        const std::string text = option;
+        const std::size_t space = text.find(' ');
+        const ConverterOutcome refused =
+            RunConverter({text.substr(0, space), text.substr(space + 1), "-o", "-", cutHalf});
         EXPECT_EQ(refused.code, 1);
         EXPECT_NE(refused.err.find(" of lines 0..66; the file is cut short (--partial converts "
                                    "what there is)"),
                   std::string::npos)
             << refused.err;
         EXPECT_EQ(refused.err.find("ends in line 0 "), std::string::npos) << refused.err;
+        if (text.rfind("--area", 0) == 0) {
+            EXPECT_EQ(refused.err, noArea);
+        }
     }
     // A progressive picture cut by 1 % is its scans' picture, not a picture of colour 0.
     const std::string name = Fixture("cjpeg-scaled-eighth-131x67.jpg");
