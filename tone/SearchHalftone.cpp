@@ -185,7 +185,7 @@ constexpr int Neighbours[Swaps][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
 // most from light and the changes that lower its error raise the linear one most.
 constexpr float DarkSlack = 0.5f;
 constexpr float BrightSlack = 0.05f;
-constexpr float DarkLight = 0.12f;
+constexpr float DarkLight = 0.08f;
 // Passes of the stages: later ones gain little.
 constexpr int LinearPasses = 2;
 constexpr int LightnessPasses = 3;

@@ -24,14 +24,14 @@ std::vector<uint8_t> DiffuseLight(const LightImage& image, const float* levelLig
                                   bool atkinson = false);
 
 // The light the search aims at for a picture's light `light`, `firstLevel` the light of the
-// level above black: below it, a little lighter (first * (light / first)^(1 / 1.15)), above it
+// level above black: below it, a little lighter (first * (light / first)^(1 / 1.14)), above it
 // the picture's own. An area of a few clear dots on black leaves a texture that the eye's blur
 // does not hide; a denser pattern trades a small shift of tone for much less of it.
 float HalftoneAim(float light, float firstLevel);
 
 // Improves `levels` (one per pixel of `target`, each below levelCount) in place: each pixel in
 // turn takes the other level, or swaps levels with one of its neighbours, that lowers the visible
-// error most, until a whole pass changes nothing or `passes` passes are done (at most four of the
+// error most, until a whole pass changes nothing or `passes` passes are done (at most two of the
 // first stage and three of the second, which later passes improve little). The error is the
 // difference of the blurred object and the blurred HalftoneAim of the picture: first the squared
 // difference of their linear light, then that of their CIE lightness (L*), which weighs a step in
