@@ -3,6 +3,8 @@
 // animated files, both through dlopen.
 #include "picture/private/WebpReader.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -123,10 +125,10 @@ struct AnimationDecoder {
     }
 };
 
-// The first frame of an animation, composed on its width x height canvas, as RGBA into `rgba`;
-// `frames` the animation's count of them.
-bool FirstFrame(const uint8_t* data, std::size_t size, int width, int height,
-                std::vector<uint8_t>& rgba, int& frames, std::string& error) {
+// The first frame of an animation, composed on its width x height canvas, as RGBA into the
+// `bytes` at `rgba`; `frames` the animation's count of them.
+bool FirstFrame(const uint8_t* data, std::size_t size, int width, int height, uint8_t* rgba,
+                std::size_t bytes, int& frames, std::string& error) {
     const WebpDemuxLibrary* demux = OpenWebpDemux(error);
     if (demux == nullptr) return false;
     WebPAnimDecoderOptions options;
@@ -149,7 +151,7 @@ bool FirstFrame(const uint8_t* data, std::size_t size, int width, int height,
         error = "bad WebP picture: libwebpdemux cannot decode its first frame";
         return false;
     }
-    std::memcpy(rgba.data(), frame, rgba.size());
+    std::memcpy(rgba, frame, bytes);
     frames = static_cast<int>(std::min<uint32_t>(info.frame_count, 1u << 30));
     return true;
 }
@@ -162,8 +164,11 @@ bool StartsAsWebp(const uint8_t* data, std::size_t size) {
 
 namespace {
 
-// Bytes given to libwebp's incremental decoder at each step.
-constexpr std::size_t WebpStepBytes = 64 * 1024;
+// Bytes given to libwebp's incremental decoder at each step: a lossy picture's rows come a few at
+// a time from little data; a lossless picture's decoder takes up again from the start of a row
+// at each step, so it is given more at once.
+constexpr std::size_t LossyStepBytes = 8 * 1024;
+constexpr std::size_t LosslessStepBytes = 64 * 1024;
 
 struct IncrementalDecoder {
     const WebpLibrary* webp;
@@ -171,6 +176,45 @@ struct IncrementalDecoder {
     ~IncrementalDecoder() {
         if (decoder != nullptr) webp->deleteIncremental(decoder);
     }
+};
+
+// Memory for a whole decoded picture whose pages are given back to the system from its start as
+// its rows are taken: libwebp's decoder writes each row once, top first, and never reads its
+// output again.
+class RowsBuffer {
+public:
+    RowsBuffer() = default;
+    RowsBuffer(const RowsBuffer&) = delete;
+    RowsBuffer& operator=(const RowsBuffer&) = delete;
+    ~RowsBuffer() {
+        if (data_ != nullptr) munmap(data_, size_);
+    }
+
+    void Allocate(std::size_t size) {
+        void* memory =
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<uint8_t*>(memory);
+        size_ = size;
+    }
+
+    uint8_t* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+
+    // The pages wholly before `bytes` are given back (read again, they are zeros), once there are
+    // a megabyte of them.
+    void GiveBack(std::size_t bytes) {
+        static const std::size_t Page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t end = std::min(bytes, size_) / Page * Page;
+        if (end < given_ + (std::size_t{1} << 20)) return;
+        madvise(data_ + given_, end - given_, MADV_DONTNEED);
+        given_ = end;
+    }
+
+private:
+    uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t given_ = 0;
 };
 
 // A still picture's rows as libwebp's incremental decoder gives them, more of the file given to it
@@ -195,17 +239,20 @@ public:
             std::memset(row, 0, width * 3);
             return true;
         }
-        const uint8_t* in =
-            pixels_.data() + static_cast<std::size_t>(y) * width * (opaque_ ? 3 : 4);
+        const std::size_t rowBytes = width * (opaque_ ? 3 : 4);
+        const uint8_t* in = pixels_.Data() + static_cast<std::size_t>(y) * rowBytes;
         if (opaque_) {
             std::memcpy(row, in, width * 3);
-            return true;
+        } else {
+            for (std::size_t x = 0; x < width; ++x, in += 4, row += 3) {
+                row[0] = OverBackground(in[0], in[3], background_);
+                row[1] = OverBackground(in[1], in[3], background_);
+                row[2] = OverBackground(in[2], in[3], background_);
+            }
         }
-        for (std::size_t x = 0; x < width; ++x, in += 4, row += 3) {
-            row[0] = OverBackground(in[0], in[3], background_);
-            row[1] = OverBackground(in[1], in[3], background_);
-            row[2] = OverBackground(in[2], in[3], background_);
-        }
+        // The rows taken, but for the two above the decoded ones (which a decoder smoothing
+        // across rows may write with the next), are not needed again.
+        if (y + 2 < decodedRows_) pixels_.GiveBack(static_cast<std::size_t>(y) * rowBytes);
         return true;
     }
 
@@ -225,7 +272,7 @@ private:
     WebPDecoderConfig config_{};
     IncrementalDecoder decoder_;
     bool opaque_ = false;
-    std::vector<uint8_t> pixels_;
+    RowsBuffer pixels_;
     std::size_t given_ = 0;  // bytes given to the decoder
     int decodedRows_ = 0;
     bool ended_ = false;
@@ -254,12 +301,13 @@ bool WebpRows::Open(const PictureRequest& request, Picture& header, std::string&
     // A still picture with no alpha is decoded as RGB, a quarter less to make and hold, and
     // nothing to lay over the background.
     opaque_ = !config_.input.has_animation && !config_.input.has_alpha;
-    pixels_.resize(pixelCount * (opaque_ ? 3 : 4));
+    pixels_.Allocate(pixelCount * (opaque_ ? 3 : 4));
     header.format = PictureFormat::Webp;
     header.width = header.fullWidth = width;
     header.height = header.fullHeight = height;
     if (config_.input.has_animation) {
-        if (!FirstFrame(data_, size_, width, height, pixels_, header.frames, error)) {
+        if (!FirstFrame(data_, size_, width, height, pixels_.Data(), pixels_.Size(), header.frames,
+                        error)) {
             const std::size_t riff = static_cast<std::size_t>(data_[4]) | data_[5] << 8 |
                                      data_[6] << 16 | static_cast<std::size_t>(data_[7]) << 24;
             if (size_ < 8 + riff)
@@ -274,9 +322,9 @@ bool WebpRows::Open(const PictureRequest& request, Picture& header, std::string&
     }
     config_.output.colorspace = opaque_ ? MODE_RGB : MODE_RGBA;
     config_.output.is_external_memory = 1;
-    config_.output.u.RGBA.rgba = pixels_.data();
+    config_.output.u.RGBA.rgba = pixels_.Data();
     config_.output.u.RGBA.stride = width * (opaque_ ? 3 : 4);
-    config_.output.u.RGBA.size = pixels_.size();
+    config_.output.u.RGBA.size = pixels_.Size();
     config_.options.use_threads = 0;
     decoder_.decoder = webp_->incremental(nullptr, 0, &config_);
     if (decoder_.decoder == nullptr) throw std::bad_alloc();
@@ -285,7 +333,8 @@ bool WebpRows::Open(const PictureRequest& request, Picture& header, std::string&
 }
 
 bool WebpRows::DecodeMore(Picture& header, std::string& error) {
-    given_ = std::min(size_, given_ + WebpStepBytes);
+    given_ =
+        std::min(size_, given_ + (config_.input.format == 2 ? LosslessStepBytes : LossyStepBytes));
     const VP8StatusCode status = webp_->update(decoder_.decoder, data_, given_);
     if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) {
         webp_->deleteIncremental(decoder_.decoder);
