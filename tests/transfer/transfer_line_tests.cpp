@@ -296,22 +296,23 @@ TEST(Cancel, IsAFailureThatEndsOurChildAndSaysPressAttn) {
     LinePair line(dir);
     TransferRequest request = Request(line.port, {{"CAT", AsciiObject()}});
     request.answerSeconds = 20;
-    // The signal comes once our kermit runs, as a Ctrl+C would.
+    // The signal comes half a second after our kermit runs, as a Ctrl+C would.
     const std::string port = line.port;
-    std::thread canceller([&port] {
-        for (int i = 0; i < 500 && KermitsOn(port) == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    std::chrono::steady_clock::time_point signalled;
+    std::thread canceller([&port, &signalled] {
+        AwaitKermits(port, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        signalled = std::chrono::steady_clock::now();
         kill(getpid(), SIGTERM);
     });
 
-    const auto start = std::chrono::steady_clock::now();
     const TransferOutcome outcome = SendToCalculator(request);
+    const auto returned = std::chrono::steady_clock::now();
     canceller.join();
 
     EXPECT_FALSE(outcome.sent);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    // Well within the answer time: the kermit is ended at once, killed two seconds on at most.
+    EXPECT_LT(returned - signalled, std::chrono::seconds(6));
     EXPECT_NE(outcome.message.find("cancelled"), std::string::npos) << outcome.message;
     EXPECT_NE(outcome.message.find("ATTN"), std::string::npos) << outcome.message;
     EXPECT_EQ(KermitsOn(port), 0);
