@@ -480,11 +480,7 @@ bool OpenBmpPicture(const uint8_t* data, std::size_t size, const PictureRequest&
         (header.height > 0 && rowsHeld < rows)) {
         Picture whole;
         if (!ReadBmpWhole(data, size, header, request, whole, error)) return false;
-        std::vector<uint8_t> pixels = std::move(whole.pixels);
-        stream.rowsWithData = whole.height;
-        stream.header = std::move(whole);
-        stream.header.pixels = {};
-        stream.source = WholePictureRows(std::move(pixels));
+        StreamWholePicture(std::move(whole), stream);
         return true;
     }
     auto source = std::make_unique<BmpRows>(data, size, header, request.background);

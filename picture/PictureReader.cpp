@@ -82,8 +82,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PictureRowSource> WholePictureRows(std::vector<uint8_t> pixels) {
-    return std::make_unique<WholeRows>(std::move(pixels));
+void StreamWholePicture(Picture whole, PictureStream& stream) {
+    std::vector<uint8_t> pixels = std::move(whole.pixels);
+    stream.rowsWithData = whole.height;
+    stream.header = std::move(whole);
+    stream.header.pixels = {};
+    stream.source = std::make_unique<WholeRows>(std::move(pixels));
 }
 
 bool ReadStreamWhole(OpenStream open, const uint8_t* data, std::size_t size,
@@ -167,11 +171,7 @@ bool OpenPicture(const uint8_t* data, std::size_t size, const PictureRequest& re
         return reader->openStream(data, size, request, stream, error);
     Picture whole;
     if (!reader->readWhole(data, size, request, whole, error)) return false;
-    std::vector<uint8_t> pixels = std::move(whole.pixels);
-    stream.rowsWithData = whole.height;
-    stream.header = std::move(whole);
-    stream.header.pixels = {};
-    stream.source = WholePictureRows(std::move(pixels));
+    StreamWholePicture(std::move(whole), stream);
     return true;
 }
 

@@ -5,10 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "picture/PictureFormats.h"
 #include "picture/PictureReader.h"
@@ -42,8 +40,8 @@ struct FormatReader {
     OpenStream openStream = nullptr;
 };
 
-// The rows of a picture a stream's reader decoded whole (`pixels`: every row, top first).
-std::unique_ptr<PictureRowSource> WholePictureRows(std::vector<uint8_t> pixels);
+// `stream` made of a picture decoded whole: its header, then its rows handed out from it.
+void StreamWholePicture(Picture whole, PictureStream& stream);
 
 // The whole picture of the file in `data` read through the streaming reader `open`, its memory
 // taken as the data fills rows: as DecodePicture gives it.
