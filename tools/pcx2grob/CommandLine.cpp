@@ -1,11 +1,11 @@
 // CommandLine.cpp — pcx2grob's table of options on the option engine, the help's words, and the
 // converter's rules over the options read.
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "grob/Grob.h"
@@ -215,8 +215,8 @@ void RefuseDitherWordAsPicture(int argc, char** argv) {
         const bool method =
             std::any_of(std::begin(DitherWords), std::end(DitherWords),
                         [&](const ChoiceWord& choice) { return word == choice.word; });
-        std::error_code error;
-        if (method && !std::filesystem::exists(word, error))
+        struct stat status {};
+        if (method && stat(word.c_str(), &status) != 0)
             throw UsageError{"--dither takes its method after \"=\": " + word +
                              " is no file; did you mean --dither=" + word + "?"};
     }
