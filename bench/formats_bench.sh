@@ -5,7 +5,8 @@
 # WebP, TIFF, HEIC), fitted to 131x64 with Floyd-Steinberg: each command's median time and peak
 # memory, and pcx2grob's time over each peer's. Then an area of the JPEG without a fit beside
 # djpeg -crop, and 300 1600x1200 JPEGs in one run with every core beside one (--jobs). Prints a
-# Markdown table; asserts nothing. Needs scripts/install-deps.sh --bench.
+# Markdown table; asserts nothing. Needs scripts/install-deps.sh --bench. BENCH_PART=area prints
+# the area's row alone; AREA_ROUNDS (default 21) is its rounds.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/../tests/window/xvfb-lib.sh
@@ -21,11 +22,13 @@ cd "$work" || fail "no work folder"
 
 "$makePhoto" 4032 3024 7 photo.ppm || fail "make_photo failed"
 cjpeg -quality 90 photo.ppm >baseline.jpg
-cjpeg -quality 90 -progressive photo.ppm >progressive.jpg
-pnmtopng photo.ppm >photo.png 2>/dev/null
-convert photo.ppm -quality 90 photo.webp
-convert photo.ppm -compress lzw photo.tiff
-convert photo.ppm -quality 90 photo.heic 2>/dev/null || rm -f photo.heic
+if [ "${BENCH_PART:-}" != area ]; then
+    cjpeg -quality 90 -progressive photo.ppm >progressive.jpg
+    pnmtopng photo.ppm >photo.png 2>/dev/null
+    convert photo.ppm -quality 90 photo.webp
+    convert photo.ppm -compress lzw photo.tiff
+    convert photo.ppm -quality 90 photo.heic 2>/dev/null || rm -f photo.heic
+fi
 
 # Milliseconds of one run of the command (output to /dev/null): the median of $repeats runs.
 median() {
@@ -62,6 +65,60 @@ netpbmFit() {
     esac | pamscale -xyfit 131 64 | ppmtopgm | pamditherbw -fs
 }
 
+# Milliseconds of one run of each of two commands (output to /dev/null), run one after the other
+# (A B A B ...) for $1 rounds: the two medians, one a line.
+medianPair() {
+    local rounds=$1 first=() second=() start end
+    shift
+    for ((n = 0; n < rounds; n++)); do
+        start=$(date +%s%N)
+        "$1" >/dev/null 2>&1
+        end=$(date +%s%N)
+        first+=($(((end - start) / 1000)))
+        start=$(date +%s%N)
+        "$2" >/dev/null 2>&1
+        end=$(date +%s%N)
+        second+=($(((end - start) / 1000)))
+    done
+    for times in "${first[*]}" "${second[*]}"; do
+        tr ' ' '\n' <<<"$times" | sort -n |
+            awk '{ v[NR] = $1 } END { printf "%.1f\n", v[int((NR + 1) / 2)] / 1000 }'
+    done
+}
+
+# Peak memory of runs of two programs, interleaved likewise for $1 rounds: the two medians in MiB.
+peakPair() {
+    local rounds=$1 first=() second=()
+    shift
+    for ((n = 0; n < rounds; n++)); do
+        first+=("$(peak "${@:2:$1}")")
+        second+=("$(peak "${@:$(($1 + 2))}")")
+    done
+    for values in "${first[*]}" "${second[*]}"; do
+        tr ' ' '\n' <<<"$values" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+    done
+}
+
+# An area of the screen's size without a fit, beside libjpeg-turbo's own crop.
+areaRow() {
+    local area=(--area "1950,1480,131,64" -o - baseline.jpg)
+    local crop=(djpeg -crop 131x64+1950+1480 baseline.jpg)
+    local rounds=${AREA_ROUNDS:-21} times peaks
+    ourArea() { "$converter" "${area[@]}"; }
+    djpegCrop() { "${crop[@]}"; }
+    mapfile -t times < <(medianPair "$rounds" ourArea djpegCrop)
+    mapfile -t peaks < <(peakPair "$rounds" $((${#area[@]} + 1)) "$converter" "${area[@]}" "${crop[@]}")
+    echo
+    echo "| --area 1950,1480,131,64 of the baseline JPEG | pcx2grob | djpeg -crop 131x64+1950+1480 | ratio |"
+    echo "|---|---|---|---|"
+    echo "| time, peak memory | ${times[0]} ms, ${peaks[0]} MiB | ${times[1]} ms, ${peaks[1]} MiB |" \
+        "$(ratio "${times[0]}" "${times[1]}") × |"
+}
+if [ "${BENCH_PART:-}" = area ]; then
+    areaRow
+    exit 0
+fi
+
 echo "| 4032×3024 photo, fitted to 131×64 | pcx2grob | vipsthumbnail | ImageMagick | netpbm | pcx2grob / vips | pcx2grob / ImageMagick | pcx2grob / netpbm |"
 echo "|---|---|---|---|---|---|---|---|"
 for picture in baseline.jpg progressive.jpg photo.png photo.webp photo.tiff photo.heic; do
@@ -83,15 +140,7 @@ for picture in baseline.jpg progressive.jpg photo.png photo.webp photo.tiff phot
         "$(ratio "$a" "$v") × | $(ratio "$a" "$m") × | $np |"
 done
 
-# An area of the screen's size without a fit, beside libjpeg-turbo's own crop.
-area=(--area "1950,1480,131,64" -o - baseline.jpg)
-crop() { djpeg -crop 131x64+1950+1480 baseline.jpg; }
-a=$(median "$converter" "${area[@]}") d=$(median crop)
-echo
-echo "| --area 1950,1480,131,64 of the baseline JPEG | pcx2grob | djpeg -crop 131x64+1950+1480 | ratio |"
-echo "|---|---|---|---|"
-echo "| time, peak memory | $a ms, $(peak "$converter" "${area[@]}") MiB |" \
-    "$d ms, $(peak djpeg -crop 131x64+1950+1480 baseline.jpg) MiB | $(ratio "$a" "$d") × |"
+areaRow
 
 # 300 photos in one run: one worker, and every core.
 mkdir -p batch out1 outN

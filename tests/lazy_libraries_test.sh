@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # lazy_libraries_test.sh — pcx2grob starts with no shared library but libc, and opens each
 # format's library (libpng for PNG pictures and previews) only when it is needed: the dynamic
-# loader's own list of what it loaded, for a picture of each format.
+# loader's own list of what it loaded, for a picture of each format. It carries none of the C++
+# library's locales and streams.
 # Usage: lazy_libraries_test.sh BUILD_DIR SOURCE_DIR [SANITIZED]
 # (SANITIZED 1: the sanitizers' runtimes, and the C++ libraries they bring, load at start too)
 set -uo pipefail
@@ -49,6 +50,16 @@ start=$(libraries --version)
 if [ "$sanitized" != 1 ] && [ "$start" != libc ]; then
     echo "lazy libraries: pcx2grob --version loaded '$start' at start, expected 'libc' alone"
     failures=$((failures + 1))
+fi
+
+# What the program carries of the C++ library it links in: none of its locales and streams, which
+# std::filesystem, <sstream> or <iostream> bring (a megabyte, and locale set-up at start).
+if [ "$sanitized" != 1 ]; then
+    carried=$(nm --defined-only "$build/pcx2grob" | grep -c -E ' _ZNSt6locale|_ZNSt8ios_base')
+    if [ "$carried" != 0 ]; then
+        echo "lazy libraries: pcx2grob carries $carried symbols of std::locale or std::ios_base"
+        failures=$((failures + 1))
+    fi
 fi
 
 # checkAll LABEL "LIBRARY..." ARGUMENT...: the run loads what it loads at start and those.
