@@ -6,7 +6,7 @@
 # memory, and pcx2grob's time over each peer's. Then an area of the JPEG without a fit beside
 # djpeg -crop, and 300 1600x1200 JPEGs in one run with every core beside one (--jobs). Prints a
 # Markdown table; asserts nothing. Needs scripts/install-deps.sh --bench. BENCH_PART=area prints
-# the area's row alone; AREA_ROUNDS (default 21) is its rounds.
+# the area's table alone; AREA_ROUNDS (default 21) is its rounds.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/../tests/window/xvfb-lib.sh
@@ -65,57 +65,54 @@ netpbmFit() {
     esac | pamscale -xyfit 131 64 | ppmtopgm | pamditherbw -fs
 }
 
-# Milliseconds of one run of each of two commands (output to /dev/null), run one after the other
-# (A B A B ...) for $1 rounds: the two medians, one a line.
-medianPair() {
-    local rounds=$1 first=() second=() start end
+# Runs the commands given (each one string of words, none with spaces; output to /dev/null) one
+# after the other, each once a round (A B C A B C ...), for $1 rounds; prints for each its median
+# milliseconds and median peak memory in MiB, "MS MIB" a line.
+sideBySide() {
+    local rounds=$1 times=() peaks=() words start end c
     shift
     for ((n = 0; n < rounds; n++)); do
-        start=$(date +%s%N)
-        "$1" >/dev/null 2>&1
-        end=$(date +%s%N)
-        first+=($(((end - start) / 1000)))
-        start=$(date +%s%N)
-        "$2" >/dev/null 2>&1
-        end=$(date +%s%N)
-        second+=($(((end - start) / 1000)))
+        for ((c = 1; c <= $#; c++)); do
+            read -r -a words <<<"${!c}"
+            start=$(date +%s%N)
+            "${words[@]}" >/dev/null 2>&1
+            end=$(date +%s%N)
+            times[c]+=" $(((end - start) / 1000))"
+            peaks[c]+=" $(peak "${words[@]}")"
+        done
     done
-    for times in "${first[*]}" "${second[*]}"; do
-        tr ' ' '\n' <<<"$times" | sort -n |
-            awk '{ v[NR] = $1 } END { printf "%.1f\n", v[int((NR + 1) / 2)] / 1000 }'
+    for ((c = 1; c <= $#; c++)); do
+        echo "$(tr ' ' '\n' <<<"${times[c]}" | sed '/^$/d' | sort -n |
+            awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] / 1000 }')" \
+            "$(tr ' ' '\n' <<<"${peaks[c]}" | sed '/^$/d' | sort -n |
+                awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
     done
 }
 
-# Peak memory of runs of two programs, interleaved likewise for $1 rounds: the two medians in MiB.
-peakPair() {
-    local rounds=$1 first=() second=()
-    shift
-    for ((n = 0; n < rounds; n++)); do
-        first+=("$(peak "${@:2:$1}")")
-        second+=("$(peak "${@:$(($1 + 2))}")")
-    done
-    for values in "${first[*]}" "${second[*]}"; do
-        tr ' ' '\n' <<<"$values" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-    done
-}
-
-# An area of the screen's size without a fit, beside libjpeg-turbo's own crop.
-areaRow() {
-    local area=(--area "1950,1480,131,64" -o - baseline.jpg)
-    local crop=(djpeg -crop 131x64+1950+1480 baseline.jpg)
-    local rounds=${AREA_ROUNDS:-21} times peaks
-    ourArea() { "$converter" "${area[@]}"; }
-    djpegCrop() { "${crop[@]}"; }
-    mapfile -t times < <(medianPair "$rounds" ourArea djpegCrop)
-    mapfile -t peaks < <(peakPair "$rounds" $((${#area[@]} + 1)) "$converter" "${area[@]}" "${crop[@]}")
+# An area of the screen's size without a fit, beside libjpeg-turbo's own crop; the same area
+# with a plain threshold instead of the search halftone; a small JPEG whole; the start alone.
+areaRows() {
+    local area="--area 1950,1480,131,64 -o - baseline.jpg" small=$here/../tests/fixtures/formats
+    local crop="djpeg -crop 131x64+1950+1480 baseline.jpg" figures row label ours theirs mine peer
+    small=$small/cjpeg-baseline-33x17.jpg
+    mapfile -t figures < <(sideBySide "${AREA_ROUNDS:-21}" "$converter $area" "$crop" \
+        "$converter --tone brightness --threshold 128 $area" "$converter -o - $small" \
+        "djpeg $small" "$converter --version" "djpeg -version")
     echo
-    echo "| --area 1950,1480,131,64 of the baseline JPEG | pcx2grob | djpeg -crop 131x64+1950+1480 | ratio |"
+    echo "| median of ${AREA_ROUNDS:-21} rounds, interleaved | pcx2grob | djpeg | ratio |"
     echo "|---|---|---|---|"
-    echo "| time, peak memory | ${times[0]} ms, ${peaks[0]} MiB | ${times[1]} ms, ${peaks[1]} MiB |" \
-        "$(ratio "${times[0]}" "${times[1]}") × |"
+    for row in "0 1 --area 1950,1480,131,64 of the baseline JPEG, beside -crop 131x64+1950+1480" \
+        "2 1 the same with --tone brightness --threshold 128" \
+        "3 4 a 33×17 JPEG, whole" "5 6 the start alone: --version, beside -version"; do
+        read -r ours theirs label <<<"$row"
+        read -r -a mine <<<"${figures[ours]}"
+        read -r -a peer <<<"${figures[theirs]}"
+        echo "| $label | ${mine[0]} ms, ${mine[1]} MiB | ${peer[0]} ms, ${peer[1]} MiB |" \
+            "$(ratio "${mine[0]}" "${peer[0]}") × |"
+    done
 }
 if [ "${BENCH_PART:-}" = area ]; then
-    areaRow
+    areaRows
     exit 0
 fi
 
@@ -140,7 +137,7 @@ for picture in baseline.jpg progressive.jpg photo.png photo.webp photo.tiff phot
         "$(ratio "$a" "$v") × | $(ratio "$a" "$m") × | $np |"
 done
 
-areaRow
+areaRows
 
 # 300 photos in one run: one worker, and every core.
 mkdir -p batch out1 outN
