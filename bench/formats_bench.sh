@@ -4,8 +4,8 @@
 # photo in every format that many phones and cameras write (baseline and progressive JPEG, PNG,
 # WebP, TIFF, HEIC), fitted to 131x64 with Floyd-Steinberg: each command's median time and peak
 # memory, and pcx2grob's time over each peer's. Then an area of the JPEG without a fit beside
-# djpeg -crop, and 300 1600x1200 JPEGs in one run with every core beside one (--jobs). Prints a
-# Markdown table; asserts nothing. Needs scripts/install-deps.sh --bench. BENCH_PART=area prints
+# djpeg -crop (with a small JPEG and the start alone beside djpeg's), and 300 1600x1200 JPEGs in
+# one run with every core beside one (--jobs). Prints Markdown tables; asserts nothing. Needs scripts/install-deps.sh --bench. BENCH_PART=area prints
 # the area's table alone; AREA_ROUNDS (default 21) is its rounds.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
