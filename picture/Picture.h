@@ -60,6 +60,10 @@ struct PictureRequest {
     // plane's line of `planeLineBytes`, the leftmost pixel in the top bit); `planeLines` of the
     // header says so.
     bool planeLines = false;
+    // The threads a reader may use for this one picture (its own and that many less one more),
+    // where its library or its file lets the decoding be shared; the rows are the same for any
+    // count.
+    int threads = 1;
 };
 
 // A decoded picture, upright (any rotation its file records applied).

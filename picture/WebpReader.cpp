@@ -223,8 +223,14 @@ private:
 // first row not decoded; the rest is colour 0.
 class WebpRows : public PictureRowSource {
 public:
-    WebpRows(const WebpLibrary* webp, const uint8_t* data, std::size_t size, int background)
-        : webp_(webp), data_(data), size_(size), background_(background), decoder_{webp} {}
+    WebpRows(const WebpLibrary* webp, const uint8_t* data, std::size_t size,
+             const PictureRequest& request)
+        : webp_(webp),
+          data_(data),
+          size_(size),
+          background_(request.background),
+          threads_(request.threads),
+          decoder_{webp} {}
 
     // Reads the features, and the first frame of an animation; false with `error`.
     bool Open(const PictureRequest& request, Picture& header, std::string& error);
@@ -269,6 +275,7 @@ private:
     const uint8_t* data_;
     std::size_t size_;
     int background_;
+    int threads_;
     WebPDecoderConfig config_{};
     IncrementalDecoder decoder_;
     bool opaque_ = false;
@@ -325,7 +332,8 @@ bool WebpRows::Open(const PictureRequest& request, Picture& header, std::string&
     config_.output.u.RGBA.rgba = pixels_.Data();
     config_.output.u.RGBA.stride = width * (opaque_ ? 3 : 4);
     config_.output.u.RGBA.size = pixels_.Size();
-    config_.options.use_threads = 0;
+    // libwebp's in-loop filter of a lossy picture on a second thread, which gives the same rows.
+    config_.options.use_threads = threads_ > 1 ? 1 : 0;
     decoder_.decoder = webp_->incremental(nullptr, 0, &config_);
     if (decoder_.decoder == nullptr) throw std::bad_alloc();
     // The first rows, so that what libwebp refuses in the headers is told at the open.
@@ -389,7 +397,7 @@ bool OpenWebpPicture(const uint8_t* data, std::size_t size, const PictureRequest
     }
     const WebpLibrary* webp = OpenWebp(error);
     if (webp == nullptr) return false;
-    auto rows = std::make_unique<WebpRows>(webp, data, size, request.background);
+    auto rows = std::make_unique<WebpRows>(webp, data, size, request);
     if (!rows->Open(request, stream.header, error)) return false;
     stream.rowsWithData = stream.header.height;
     stream.source = std::move(rows);

@@ -143,11 +143,13 @@ constexpr const char* ChangedText =
 // past the area, so that a picture cut short or bad is known before its object is put in place;
 // such a picture leaves the output as it was. `inputs` are the files of the run, never written.
 // With --send, `written` is given the object in the form written (also with --no-output).
+// `threads` is what the picture's reader may use.
 PictureResult ConvertPicture(const Options& options, const std::string& name,
                              const InputFile& input, const std::string& output,
-                             const KeptFiles& inputs, std::string& written) {
+                             const KeptFiles& inputs, int threads, std::string& written) {
     std::string reason;
-    const PictureRequest request = PlanRequest(options);
+    PictureRequest request = PlanRequest(options);
+    request.threads = threads;
     PictureStream stream;
     if (!OpenPicture(input.Data(), input.Size(), request, stream, reason))
         return Failed(UnreadFault(options, name, input, reason));
@@ -358,6 +360,7 @@ struct RunState {
     std::vector<TransferObject> toSend = {};
     std::set<std::string> sentNames = {};  // each variable once: the calculator keeps the last
     bool many = false;
+    int readerThreads = 1;  // the threads each picture's reader may use
 };
 
 // What converting one picture gave, for the run to take in the pictures' order.
@@ -402,7 +405,8 @@ void ConvertTurn(RunState& state, std::size_t n, bool checkOutputs, PictureTurn&
             turn.result = Failed(Failure(name + ": skipped, " + output +
                                          " is written from an earlier picture of this run"));
         } else {
-            turn.result = ConvertPicture(options, name, input, output, state.inputs, turn.written);
+            turn.result = ConvertPicture(options, name, input, output, state.inputs,
+                                         state.readerThreads, turn.written);
         }
     } catch (const std::bad_alloc&) {
         turn.result = Failed(ConvertFault(name, OutOfMemoryText()));
@@ -580,9 +584,10 @@ void ConvertAll(const Options& options, MessagePrinter& printer) {
     state.inputs = InputsOfRun(options.pictures);
     state.many = options.pictures.size() > 1;
     ProgressLine progress(options.pictures.size(), printer);
-    const int workers = static_cast<int>(std::min<std::size_t>(
-        options.pictures.size(),
-        static_cast<std::size_t>(options.jobs > 0 ? options.jobs : CoresAvailable())));
+    const int cores = options.jobs > 0 ? options.jobs : CoresAvailable();
+    const int workers = static_cast<int>(std::min<std::size_t>(options.pictures.size(), cores));
+    // Cores the workers leave idle (fewer pictures than cores) go to each picture's reader.
+    state.readerThreads = std::max(1, cores / std::max(1, workers));
     if (workers > 1) {
         ConvertOnWorkers(state, workers, progress);
     } else {
