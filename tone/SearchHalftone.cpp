@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 
 namespace {
@@ -136,6 +137,34 @@ float Look(const std::array<float, Steps + 1>& table, float y) {
     return table[static_cast<int>(std::clamp(y, 0.0f, 1.0f) * Steps + 0.5f)];
 }
 
+// Four floats added or multiplied at once, each rounded as one alone is.
+using Four = float __attribute__((vector_size(16)));
+Four LoadFour(const float* at) {
+    Four four;
+    std::memcpy(&four, at, sizeof four);
+    return four;
+}
+
+// to[x] += w * from[x] for x below n.
+void AddScaled(float* to, const float* from, float w, int n) {
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const Four sum = LoadFour(to + x) + w * LoadFour(from + x);
+        std::memcpy(to + x, &sum, sizeof sum);
+    }
+    for (; x < n; ++x) to[x] += w * from[x];
+}
+
+// to[x] += weight[x] * from[x] for x below n.
+void AddProducts(float* to, const float* from, const float* weight, int n) {
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const Four sum = LoadFour(to + x) + LoadFour(weight + x) * LoadFour(from + x);
+        std::memcpy(to + x, &sum, sizeof sum);
+    }
+    for (; x < n; ++x) to[x] += weight[x] * from[x];
+}
+
 // The blocks of pixels to try in this pass and the next.
 class Marks {
 public:
@@ -238,8 +267,7 @@ struct Search {
             const float* ky = ay.InnerOverlaps();
             for (int v = 0; v < Pair; ++v) {
                 float* row = &corr[At(x - 2 * Reach, y - 2 * Reach + v)];
-                const float wy = amount * ky[v];
-                for (int u = 0; u < Pair; ++u) row[u] += wy * kx[u];
+                AddScaled(row, kx, amount * ky[v], Pair);
             }
             return;
         }
@@ -254,24 +282,29 @@ struct Search {
     // to output q + k - R, each input spread over its outputs a row at a time.
     template <int R, typename Row>
     void Blur(const std::vector<float>& values, std::vector<float>& out, Row row) const {
+        // Across, a row's weights of each k side by side: output q + k - R gains from inputs q in
+        // rising order as k falls, the order of spreading each input in turn.
+        std::vector<float> columns(static_cast<std::size_t>(2 * R + 1) * width);
+        for (int q = 0; q < width; ++q)
+            for (int k = 0; k <= 2 * R; ++k)
+                columns[static_cast<std::size_t>(k) * width + q] = row(ax, q)[k];
         std::vector<float> rows(values.size(), 0.0f);
         for (int y = 0; y < height; ++y) {
             const float* in = &values[At(0, y)];
             float* across = &rows[At(0, y)];
-            for (int q = 0; q < width; ++q) {
-                const float* weight = row(ax, q);
-                for (int k = std::max(0, R - q); k <= std::min(2 * R, width - 1 - q + R); ++k)
-                    across[q + k - R] += weight[k] * in[q];
+            for (int k = 2 * R; k >= 0; --k) {
+                const int first = std::max(0, R - k), end = std::min(width, width + R - k);
+                if (first < end)
+                    AddProducts(across + first + k - R, in + first,
+                                &columns[static_cast<std::size_t>(k) * width + first], end - first);
             }
         }
         out.assign(values.size(), 0.0f);
         for (int q = 0; q < height; ++q) {
             const float* weight = row(ay, q);
             const float* in = &rows[At(0, q)];
-            for (int k = std::max(0, R - q); k <= std::min(2 * R, height - 1 - q + R); ++k) {
-                float* down = &out[At(0, q + k - R)];
-                for (int x = 0; x < width; ++x) down[x] += weight[k] * in[x];
-            }
+            for (int k = std::max(0, R - q); k <= std::min(2 * R, height - 1 - q + R); ++k)
+                AddScaled(&out[At(0, q + k - R)], in, weight[k], width);
         }
     }
 
