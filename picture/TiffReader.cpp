@@ -7,11 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "picture/private/FormatReader.h"
 #include "picture/private/PixelSteps.h"
@@ -44,6 +49,7 @@ struct TiffLibrary {
     decltype(&TIFFIsTiled) isTiled = nullptr;
     decltype(&TIFFStripSize64) stripSize = nullptr;
     decltype(&TIFFTileSize64) tileSize = nullptr;
+    decltype(&TIFFGetFieldDefaulted) getFieldDefaulted = nullptr;
 };
 
 const TiffLibrary* OpenTiff(std::string& error) {
@@ -69,7 +75,8 @@ const TiffLibrary* OpenTiff(std::string& error) {
         !BindSharedFunction(l, "TIFFRGBAImageGet", tiff.imageGet, error) ||
         !BindSharedFunction(l, "TIFFIsTiled", tiff.isTiled, error) ||
         !BindSharedFunction(l, "TIFFStripSize64", tiff.stripSize, error) ||
-        !BindSharedFunction(l, "TIFFTileSize64", tiff.tileSize, error))
+        !BindSharedFunction(l, "TIFFTileSize64", tiff.tileSize, error) ||
+        !BindSharedFunction(l, "TIFFGetFieldDefaulted", tiff.getFieldDefaulted, error))
         return nullptr;
     // Bound last: a library found wanting is not taken as open on the next call.
     if (!BindSharedFunction(l, "TIFFRGBAImageEnd", tiff.imageEnd, error)) return nullptr;
@@ -154,6 +161,43 @@ struct TiffHandles {
     }
 };
 
+// `file` opened by libtiff into `handles`, its errors kept in `file`; false when libtiff cannot
+// open it.
+bool OpenHandles(MemoryFile* file, TiffHandles& handles) {
+    const TiffLibrary* tiff = handles.tiff;
+    handles.options = tiff->optionsAlloc();
+    if (handles.options == nullptr) throw std::bad_alloc();
+    tiff->setAllocationLimit(handles.options, SingleAllocationLimit);
+    tiff->setErrorHandler(handles.options, OnError, file);
+    tiff->setWarningHandler(handles.options, OnWarning, file);
+    // "m": no mapping, the procedures read the memory themselves.
+    handles.file = tiff->open("TIFF picture", "rm", file, ReadFile, WriteFile, SeekFile, CloseFile,
+                              FileSize, NoMapping, NoUnmapping, handles.options);
+    return handles.file != nullptr;
+}
+
+// Whether each strip or tile of this compression decodes alone, whatever was decoded before it,
+// so that bands read on several handles give what one handle reading them in order gives.
+bool PiecesDecodeAlone(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+        case COMPRESSION_LZW:
+        case COMPRESSION_JPEG:
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_PACKBITS:
+        case COMPRESSION_LZMA:
+        case COMPRESSION_ZSTD:
+        case COMPRESSION_WEBP:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 bool StartsAsTiff(const uint8_t* data, std::size_t size) {
@@ -175,7 +219,17 @@ class TiffRows : public PictureRowSource {
 public:
     TiffRows(const TiffLibrary* tiff, std::unique_ptr<MemoryFile> file)
         : file_(std::move(file)), handles_{tiff} {}
+    TiffRows(const TiffRows&) = delete;
+    TiffRows& operator=(const TiffRows&) = delete;
     ~TiffRows() override {
+        if (!workers_.empty()) {
+            {
+                const std::lock_guard<std::mutex> held(lock_);
+                stopping_ = true;
+            }
+            changed_.notify_all();
+            for (std::thread& worker : workers_) worker.join();
+        }
         if (begun_) handles_.tiff->imageEnd(&image_);
     }
 
@@ -183,10 +237,13 @@ public:
     bool Open(const PictureRequest& request, Picture& header, std::string& error);
 
     bool NextRow(Picture& header, uint8_t* row, std::string& error) override {
-        if (next_ == bandEnd_ && !ReadBand(error)) return false;
+        if (next_ == bandEnd_ && !(workers_.empty() ? ReadBand(error) : TakeBand(error)))
+            return false;
         const std::size_t width = static_cast<std::size_t>(header.width);
         const std::size_t at = (next_ - bandStart_) * width;
-        if (rgbBand_)
+        if (!workers_.empty())
+            std::memcpy(row, slots_[taken_ % slots_.size()].rgb.data() + at * 3, width * 3);
+        else if (rgbBand_)
             std::memcpy(row, band_.data() + at * 3, width * 3);
         else
             ToRgb(band_.data() + at * 4, width, row);
@@ -234,6 +291,40 @@ private:
     // The next band's rows into `band_`.
     bool ReadBand(std::string& error);
 
+    // A band read by a worker: its rows as RGB, and what libtiff said while reading it.
+    struct BandSlot {
+        std::vector<uint8_t> rgb;
+        bool ready = false;
+        bool read = false;  // libtiff gave its rows
+        char message[sizeof MemoryFile::message] = {};
+        bool outOfMemory = false;
+        std::exception_ptr thrown;
+    };
+
+    // Bands read ahead on `threads` workers, each with its own handle over the same bytes, when
+    // the page has more than one band and its pieces decode alone.
+    void StartWorkers(int threads, uint16_t compression);
+
+    // Band `band`'s rows read through `image` into `slot` as RGB; false when libtiff cannot.
+    bool ReadBandInto(TIFFRGBAImage& image, uint32_t band, BandSlot& slot) const;
+
+    // A worker: the next band not yet begun, while the bands read ahead and not taken stay within
+    // the slots.
+    void Work();
+
+    // The next band as its worker read it, once it is ready; false with `error` as the reading in
+    // order would give it.
+    bool TakeBand(std::string& error);
+
+    std::vector<BandSlot> slots_;  // band k in slot k modulo their count
+    std::vector<std::thread> workers_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    uint32_t bands_ = 0;      // the page's bands
+    uint32_t begunBand_ = 0;  // the next band a worker begins
+    uint32_t taken_ = 0;      // the band being taken; those before it are done with
+    bool stopping_ = false;
+
     std::unique_ptr<MemoryFile> file_;
     TiffHandles handles_;
     TIFFRGBAImage image_{};
@@ -255,15 +346,7 @@ bool TiffRows::Open(const PictureRequest& request, Picture& header, std::string&
     for (int alpha = 0; alpha < 256; ++alpha)
         lift_[alpha] = static_cast<uint8_t>((request.background * (255 - alpha) + 127) / 255);
     errno = 0;  // a refused allocation sets it
-    handles_.options = tiff->optionsAlloc();
-    if (handles_.options == nullptr) throw std::bad_alloc();
-    tiff->setAllocationLimit(handles_.options, SingleAllocationLimit);
-    tiff->setErrorHandler(handles_.options, OnError, file_.get());
-    tiff->setWarningHandler(handles_.options, OnWarning, file_.get());
-    // "m": no mapping, the procedures read the memory themselves.
-    handles_.file = tiff->open("TIFF picture", "rm", file_.get(), ReadFile, WriteFile, SeekFile,
-                               CloseFile, FileSize, NoMapping, NoUnmapping, handles_.options);
-    if (handles_.file == nullptr) return Failed("libtiff cannot open it", error);
+    if (!OpenHandles(file_.get(), handles_)) return Failed("libtiff cannot open it", error);
 
     if (tiff->getField(handles_.file, TIFFTAG_IMAGEWIDTH, &width_) != 1 ||
         tiff->getField(handles_.file, TIFFTAG_IMAGELENGTH, &height_) != 1)
@@ -315,6 +398,123 @@ bool TiffRows::Open(const PictureRequest& request, Picture& header, std::string&
     header.width = header.fullWidth = static_cast<int>(swaps ? height_ : width_);
     header.height = header.fullHeight = static_cast<int>(swaps ? width_ : height_);
     header.frames = pages;
+    uint16_t compression = COMPRESSION_NONE;
+    if (tiff->getFieldDefaulted(handles_.file, TIFFTAG_COMPRESSION, &compression) != 1)
+        compression = 0;
+    StartWorkers(request.threads, compression);
+    return true;
+}
+
+void TiffRows::StartWorkers(int threads, uint16_t compression) {
+    bands_ = bandRows_ == 0 ? 0 : (height_ + bandRows_ - 1) / bandRows_;
+    if (threads < 2 || bands_ < 2 || !PiecesDecodeAlone(compression) ||
+        (orientation_ != ORIENTATION_TOPLEFT && orientation_ != ORIENTATION_TOPRIGHT))
+        return;
+    // A band for each worker to read and one to take, all of them within 32 MiB; past four
+    // workers the time gained is small beside the memory each holds (its band and strip).
+    const std::size_t bandBytes = std::size_t{4} * width_ * bandRows_;
+    const std::size_t byMemory = (std::size_t{32} << 20) / (2 * bandBytes);
+    const int count = static_cast<int>(
+        std::min<std::size_t>({bands_, static_cast<std::size_t>(std::min(threads, 4)), byMemory}));
+    if (count < 2) return;
+    // The workers' handles read every band: this one's buffers are given back.
+    handles_.tiff->imageEnd(&image_);
+    begun_ = false;
+    handles_.tiff->close(handles_.file);
+    handles_.file = nullptr;
+    slots_.resize(static_cast<std::size_t>(count) + 1);
+    workers_.reserve(count);
+    for (int w = 0; w < count; ++w) workers_.emplace_back([this] { Work(); });
+}
+
+void TiffRows::Work() {
+    MemoryFile file{file_->data, file_->size, 0, {}, false};
+    TiffHandles handles{handles_.tiff};
+    TIFFRGBAImage image{};
+    bool begun = false;
+    char reason[1024] = {};
+    // The same bytes opened on the first handle: failing here is memory refused.
+    std::exception_ptr unopened;
+    try {
+        begun = OpenHandles(&file, handles) &&
+                handles.tiff->imageBegin(&image, handles.file, 1, reason) == 1;
+        if (!begun) throw std::bad_alloc();
+    } catch (...) {
+        unopened = std::current_exception();
+    }
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    // What the opening said was said by the first handle's opening already.
+    file.message[0] = '\0';
+    file.outOfMemory = false;
+    std::unique_lock<std::mutex> held(lock_);
+    while (true) {
+        changed_.wait(held, [&] {
+            return stopping_ || begunBand_ >= bands_ || begunBand_ < taken_ + slots_.size();
+        });
+        if (stopping_ || begunBand_ >= bands_) break;
+        const uint32_t band = begunBand_++;
+        BandSlot& slot = slots_[band % slots_.size()];
+        held.unlock();
+        bool read = false;
+        std::exception_ptr thrown = unopened;
+        if (!thrown) {
+            try {
+                read = ReadBandInto(image, band, slot);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        }
+        held.lock();
+        slot.read = read;
+        slot.thrown = thrown;
+        std::memcpy(slot.message, file.message, sizeof slot.message);
+        slot.outOfMemory = file.outOfMemory;
+        file.message[0] = '\0';
+        file.outOfMemory = false;
+        slot.ready = true;
+        changed_.notify_all();
+    }
+    held.unlock();
+    if (begun) handles.tiff->imageEnd(&image);
+}
+
+bool TiffRows::ReadBandInto(TIFFRGBAImage& image, uint32_t band, BandSlot& slot) const {
+    const uint32_t start = band * bandRows_;
+    const uint32_t rows = std::min(bandRows_, height_ - start);
+    const std::size_t pixelCount = static_cast<std::size_t>(width_) * rows;
+    slot.rgb.resize(pixelCount * 4);
+    image.row_offset = static_cast<int>(start);
+    if (handles_.tiff->imageGet(&image, reinterpret_cast<uint32_t*>(slot.rgb.data()), width_,
+                                rows) != 1)
+        return false;
+    ToRgb(slot.rgb.data(), pixelCount, slot.rgb.data());
+    slot.rgb.resize(pixelCount * 3);
+    return true;
+}
+
+bool TiffRows::TakeBand(std::string& error) {
+    const uint32_t band = bandEnd_ == 0 ? 0 : taken_ + 1;
+    BandSlot* slot = nullptr;
+    {
+        std::unique_lock<std::mutex> held(lock_);
+        if (bandEnd_ != 0) {
+            // The band taken before is done with: its slot may be read into again.
+            slots_[taken_ % slots_.size()].ready = false;
+            taken_ = band;
+            changed_.notify_all();
+        }
+        slot = &slots_[band % slots_.size()];
+        changed_.wait(held, [&] { return slot->ready; });
+    }
+    bandStart_ = bandEnd_;
+    bandEnd_ = std::min(height_, bandStart_ + bandRows_);
+    // The first error of the file is the one told, as one handle reading in order keeps it.
+    if (file_->message[0] == '\0' && slot->message[0] != '\0') {
+        std::memcpy(file_->message, slot->message, sizeof file_->message);
+        file_->outOfMemory = slot->outOfMemory;
+    }
+    if (slot->thrown) std::rethrow_exception(slot->thrown);
+    if (!slot->read) return Failed("libtiff cannot read its pixels", error);
     return true;
 }
 

@@ -823,6 +823,121 @@ TEST(FormatReaders, NetpbmErrorsAreCaughtWithLibnetpbmsReason) {
     EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255}));
 }
 
+// An uncompressed RGB TIFF of `width` x `height` in strips of `rowsPerStrip` rows, each pixel
+// its own colour; `lostStrip` (if any) lies past the end of the file.
+std::string StripTiff(int width, int height, int rowsPerStrip, int orientation, int lostStrip) {
+    const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    std::string file("II*\0\x08\0\0\0", 8);
+    const auto put = [](std::string& to, uint32_t value, int bytes) {
+        for (int b = 0; b < bytes; ++b) to += static_cast<char>(value >> (8 * b));
+    };
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    const uint32_t entries = 11;
+    const uint32_t extra = 8 + 2 + 12 * entries + 4;  // bits a sample, then offsets and counts
+    const uint32_t offsets = extra + 6;
+    const uint32_t counts = offsets + 4 * strips;
+    const uint32_t pixels = counts + 4 * strips;
+    const uint32_t stripBytes = 3u * width * rowsPerStrip;
+    const Entry ifd[] = {{256, 4, 1, static_cast<uint32_t>(width)},
+                         {257, 4, 1, static_cast<uint32_t>(height)},
+                         {258, 3, 3, extra},
+                         {259, 3, 1, 1},
+                         {262, 3, 1, 2},
+                         {273, 4, static_cast<uint32_t>(strips), offsets},
+                         {274, 3, 1, static_cast<uint32_t>(orientation)},
+                         {277, 3, 1, 3},
+                         {278, 4, 1, static_cast<uint32_t>(rowsPerStrip)},
+                         {279, 4, static_cast<uint32_t>(strips), counts},
+                         {284, 3, 1, 1}};
+    put(file, entries, 2);
+    for (const Entry& e : ifd) {
+        put(file, e.tag, 2);
+        put(file, e.type, 2);
+        put(file, e.count, 4);
+        put(file, e.value, 4);
+    }
+    put(file, 0, 4);
+    for (int k = 0; k < 3; ++k) put(file, 8, 2);
+    for (int k = 0; k < strips; ++k)
+        put(file, k == lostStrip ? 0x7fffff00u : pixels + k * stripBytes, 4);
+    for (int k = 0; k < strips; ++k)
+        put(file, 3u * width * std::min(rowsPerStrip, height - k * rowsPerStrip), 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            file += static_cast<char>(x * 11 + y);
+            file += static_cast<char>(y * 5);
+            file += static_cast<char>(x ^ y);
+        }
+    return file;
+}
+
+// What a TIFF stream gives: its rows until the first refused, and the refusal.
+struct TiffRead {
+    std::vector<std::vector<uint8_t>> rows;
+    std::string error;
+    bool operator==(const TiffRead&) const = default;
+};
+
+TiffRead ReadTiffRows(const std::string& file, int threads) {
+    TiffRead read;
+    PictureRequest request;
+    request.threads = threads;
+    PictureStream stream;
+    if (!OpenTiffPicture(Bytes(file), file.size(), request, stream, read.error)) return read;
+    std::vector<uint8_t> row(PictureRowBytes(stream.header));
+    for (int y = 0; y < stream.header.height; ++y) {
+        if (!ReadPictureRow(stream, row.data(), read.error)) break;
+        read.rows.push_back(row);
+    }
+    return read;
+}
+
+// Bands read ahead on several threads come in order, the same rows as one thread gives, and a
+// band that cannot be read ends the rows where one thread ends them, with its error; pictures
+// left before their end are given up cleanly.
+TEST(FormatReaders, TiffBandsReadOnSeveralThreadsAreTheRowsOfOne) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::size_t rows;  // read by one thread
+    };
+    const std::string whole = StripTiff(45, 203, 3, 1, -1);
+    const Case cases[] = {
+        {"whole", whole, 203},
+        {"flipped", StripTiff(45, 203, 3, 2, -1), 203},
+        {"upside down, one band", StripTiff(45, 203, 3, 4, -1), 203},
+        {"one row a strip", StripTiff(7, 150, 1, 1, -1), 150},
+        {"a strip lost in the fourth band", StripTiff(45, 203, 3, 1, 23), 54},
+        {"the last strip lost", StripTiff(45, 203, 3, 1, 67), 198},
+        {"cut short in the sixth band", whole.substr(0, whole.size() - 45 * 3 * 100), 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TiffRead one = ReadTiffRows(c.file, 1);
+        EXPECT_EQ(one.rows.size(), c.rows);
+        EXPECT_EQ(one.error.empty(), c.rows == 203 || c.rows == 150) << one.error;
+        for (int threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            const TiffRead many = ReadTiffRows(c.file, threads);
+            EXPECT_EQ(many.rows.size(), one.rows.size());
+            EXPECT_TRUE(many == one) << many.error;
+        }
+    }
+    // A stream dropped after a few rows stops its threads.
+    PictureRequest request;
+    request.threads = 4;
+    for (int rows : {0, 1, 40}) {
+        PictureStream stream;
+        std::string error;
+        ASSERT_TRUE(OpenTiffPicture(Bytes(whole), whole.size(), request, stream, error)) << error;
+        std::vector<uint8_t> row(PictureRowBytes(stream.header));
+        for (int y = 0; y < rows; ++y) ASSERT_TRUE(ReadPictureRow(stream, row.data(), error));
+    }
+}
+
 // libtiff says "Failed to allocate" of a damaged directory's allocation of nothing too: only
 // memory the system refused is out of memory.
 TEST(FormatReaders, ATiffDirectoryOfNoEntriesIsABadPictureNotOutOfMemory) {
