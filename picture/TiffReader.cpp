@@ -305,6 +305,22 @@ private:
     // the page has more than one band and its pieces decode alone.
     void StartWorkers(int threads, uint16_t compression);
 
+    // A libtiff handle of a worker's own over the file's bytes, begun for the RGBA reading.
+    struct BandHandle {
+        BandHandle(const uint8_t* data, std::size_t size, const TiffLibrary* tiff);
+        BandHandle(const BandHandle&) = delete;
+        BandHandle& operator=(const BandHandle&) = delete;
+        ~BandHandle();
+        // What libtiff said since the last call, into `slot`.
+        void Said(BandSlot& slot);
+
+        MemoryFile file;
+        TiffHandles handles;
+        TIFFRGBAImage image{};
+        bool begun = false;
+        std::exception_ptr unopened;  // why it could not be opened
+    };
+
     // Band `band`'s rows read through `image` into `slot` as RGB; false when libtiff cannot.
     bool ReadBandInto(TIFFRGBAImage& image, uint32_t band, BandSlot& slot) const;
 
@@ -428,24 +444,7 @@ void TiffRows::StartWorkers(int threads, uint16_t compression) {
 }
 
 void TiffRows::Work() {
-    MemoryFile file{file_->data, file_->size, 0, {}, false};
-    TiffHandles handles{handles_.tiff};
-    TIFFRGBAImage image{};
-    bool begun = false;
-    char reason[1024] = {};
-    // The same bytes opened on the first handle: failing here is memory refused.
-    std::exception_ptr unopened;
-    try {
-        begun = OpenHandles(&file, handles) &&
-                handles.tiff->imageBegin(&image, handles.file, 1, reason) == 1;
-        if (!begun) throw std::bad_alloc();
-    } catch (...) {
-        unopened = std::current_exception();
-    }
-    image.req_orientation = ORIENTATION_TOPLEFT;
-    // What the opening said was said by the first handle's opening already.
-    file.message[0] = '\0';
-    file.outOfMemory = false;
+    BandHandle handle(file_->data, file_->size, handles_.tiff);
     std::unique_lock<std::mutex> held(lock_);
     while (true) {
         changed_.wait(held, [&] {
@@ -456,10 +455,10 @@ void TiffRows::Work() {
         BandSlot& slot = slots_[band % slots_.size()];
         held.unlock();
         bool read = false;
-        std::exception_ptr thrown = unopened;
+        std::exception_ptr thrown = handle.unopened;
         if (!thrown) {
             try {
-                read = ReadBandInto(image, band, slot);
+                read = ReadBandInto(handle.image, band, slot);
             } catch (...) {
                 thrown = std::current_exception();
             }
@@ -467,15 +466,38 @@ void TiffRows::Work() {
         held.lock();
         slot.read = read;
         slot.thrown = thrown;
-        std::memcpy(slot.message, file.message, sizeof slot.message);
-        slot.outOfMemory = file.outOfMemory;
-        file.message[0] = '\0';
-        file.outOfMemory = false;
+        handle.Said(slot);
         slot.ready = true;
         changed_.notify_all();
     }
-    held.unlock();
+}
+
+TiffRows::BandHandle::BandHandle(const uint8_t* data, std::size_t size, const TiffLibrary* tiff)
+    : file{data, size, 0, {}, false}, handles{tiff} {
+    // The same bytes opened on the first handle: failing here is memory refused.
+    char reason[1024] = {};
+    try {
+        begun =
+            OpenHandles(&file, handles) && tiff->imageBegin(&image, handles.file, 1, reason) == 1;
+        if (!begun) throw std::bad_alloc();
+    } catch (...) {
+        unopened = std::current_exception();
+    }
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    // What the opening said was said by the first handle's opening already.
+    file.message[0] = '\0';
+    file.outOfMemory = false;
+}
+
+TiffRows::BandHandle::~BandHandle() {
     if (begun) handles.tiff->imageEnd(&image);
+}
+
+void TiffRows::BandHandle::Said(BandSlot& slot) {
+    std::memcpy(slot.message, file.message, sizeof slot.message);
+    slot.outOfMemory = file.outOfMemory;
+    file.message[0] = '\0';
+    file.outOfMemory = false;
 }
 
 bool TiffRows::ReadBandInto(TIFFRGBAImage& image, uint32_t band, BandSlot& slot) const {
@@ -508,6 +530,20 @@ bool TiffRows::TakeBand(std::string& error) {
     }
     bandStart_ = bandEnd_;
     bandEnd_ = std::min(height_, bandStart_ + bandRows_);
+    // libtiff's words about a piece (the row it names) depend on what its handle read before: a
+    // band it said something of is read again after the band before it on a handle of its own,
+    // as the one handle reading in order reads it.
+    if (!slot->thrown && (!slot->read || slot->message[0] != '\0')) {
+        BandHandle handle(file_->data, file_->size, handles_.tiff);
+        if (handle.unopened) std::rethrow_exception(handle.unopened);
+        if (band > 0) {
+            BandSlot before;
+            ReadBandInto(handle.image, band - 1, before);
+            handle.Said(before);
+        }
+        slot->read = ReadBandInto(handle.image, band, *slot);
+        handle.Said(*slot);
+    }
     // The first error of the file is the one told, as one handle reading in order keeps it.
     if (file_->message[0] == '\0' && slot->message[0] != '\0') {
         std::memcpy(file_->message, slot->message, sizeof file_->message);

@@ -910,7 +910,8 @@ TEST(FormatReaders, TiffBandsReadOnSeveralThreadsAreTheRowsOfOne) {
         {"flipped", StripTiff(45, 203, 3, 2, -1), 203},
         {"upside down, one band", StripTiff(45, 203, 3, 4, -1), 203},
         {"one row a strip", StripTiff(7, 150, 1, 1, -1), 150},
-        {"a strip lost in the fourth band", StripTiff(45, 203, 3, 1, 23), 54},
+        {"a strip lost at the start of the fourth band", StripTiff(45, 203, 3, 1, 18), 54},
+        {"a strip lost at the end of the fourth band", StripTiff(45, 203, 3, 1, 23), 54},
         {"the last strip lost", StripTiff(45, 203, 3, 1, 67), 198},
         {"cut short in the sixth band", whole.substr(0, whole.size() - 45 * 3 * 100), 90},
     };
