@@ -33,7 +33,8 @@ inline int FuzzFormatReader(FuzzedReader read, const uint8_t* data, std::size_t 
     }
     Picture picture;
     std::string error;
-    if (read(bytes.data(), bytes.size(), request, picture, error)) {
+    const bool readOnce = read(bytes.data(), bytes.size(), request, picture, error);
+    if (readOnce) {
         FuzzCheck(picture.width >= 1 && picture.height >= 1);
         FuzzCheck(static_cast<long long>(picture.width) * picture.height <= FuzzPixelLimit);
         FuzzCheck(picture.fullWidth >= picture.width && picture.fullHeight >= picture.height);
@@ -52,6 +53,17 @@ inline int FuzzFormatReader(FuzzedReader read, const uint8_t* data, std::size_t 
         FuzzCheck(!picture.indexed || (picture.colourCount >= 1 && picture.colourCount <= 256));
     } else {
         FuzzCheck(!error.empty());
+    }
+    // Inputs whose length is a multiple of three are read again with threads to share the
+    // decoding: the same picture or the same refusal.
+    if (size % 3 == 0) {
+        request.threads = 3;
+        Picture again;
+        std::string againError;
+        const bool readAgain = read(bytes.data(), bytes.size(), request, again, againError);
+        FuzzCheck(readAgain == readOnce && againError == error);
+        FuzzCheck(again.width == picture.width && again.height == picture.height &&
+                  again.truncatedLine == picture.truncatedLine && again.pixels == picture.pixels);
     }
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -433,14 +434,19 @@ void TiffRows::StartWorkers(int threads, uint16_t compression) {
     const int count = static_cast<int>(
         std::min<std::size_t>({bands_, static_cast<std::size_t>(std::min(threads, 4)), byMemory}));
     if (count < 2) return;
+    slots_.resize(static_cast<std::size_t>(count) + 1);
+    workers_.reserve(count);
+    // As many workers as the system starts; with none, this thread reads the bands itself.
+    try {
+        for (int w = 0; w < count; ++w) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+        if (workers_.empty()) return;
+    }
     // The workers' handles read every band: this one's buffers are given back.
     handles_.tiff->imageEnd(&image_);
     begun_ = false;
     handles_.tiff->close(handles_.file);
     handles_.file = nullptr;
-    slots_.resize(static_cast<std::size_t>(count) + 1);
-    workers_.reserve(count);
-    for (int w = 0; w < count; ++w) workers_.emplace_back([this] { Work(); });
 }
 
 void TiffRows::Work() {

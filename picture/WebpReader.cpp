@@ -223,14 +223,8 @@ private:
 // first row not decoded; the rest is colour 0.
 class WebpRows : public PictureRowSource {
 public:
-    WebpRows(const WebpLibrary* webp, const uint8_t* data, std::size_t size,
-             const PictureRequest& request)
-        : webp_(webp),
-          data_(data),
-          size_(size),
-          background_(request.background),
-          threads_(request.threads),
-          decoder_{webp} {}
+    WebpRows(const WebpLibrary* webp, const uint8_t* data, std::size_t size, int background)
+        : webp_(webp), data_(data), size_(size), background_(background), decoder_{webp} {}
 
     // Reads the features, and the first frame of an animation; false with `error`.
     bool Open(const PictureRequest& request, Picture& header, std::string& error);
@@ -275,7 +269,6 @@ private:
     const uint8_t* data_;
     std::size_t size_;
     int background_;
-    int threads_;
     WebPDecoderConfig config_{};
     IncrementalDecoder decoder_;
     bool opaque_ = false;
@@ -332,8 +325,10 @@ bool WebpRows::Open(const PictureRequest& request, Picture& header, std::string&
     config_.output.u.RGBA.rgba = pixels_.Data();
     config_.output.u.RGBA.stride = width * (opaque_ ? 3 : 4);
     config_.output.u.RGBA.size = pixels_.Size();
-    // libwebp's in-loop filter of a lossy picture on a second thread, which gives the same rows.
-    config_.options.use_threads = threads_ > 1 ? 1 : 0;
+    // One thread: libwebp's second one (its in-loop filter and output) gives the same rows, but
+    // the incremental decoder waits for it at every step, and on a loaded machine the run took
+    // longer with it.
+    config_.options.use_threads = 0;
     decoder_.decoder = webp_->incremental(nullptr, 0, &config_);
     if (decoder_.decoder == nullptr) throw std::bad_alloc();
     // The first rows, so that what libwebp refuses in the headers is told at the open.
@@ -397,7 +392,7 @@ bool OpenWebpPicture(const uint8_t* data, std::size_t size, const PictureRequest
     }
     const WebpLibrary* webp = OpenWebp(error);
     if (webp == nullptr) return false;
-    auto rows = std::make_unique<WebpRows>(webp, data, size, request);
+    auto rows = std::make_unique<WebpRows>(webp, data, size, request.background);
     if (!rows->Open(request, stream.header, error)) return false;
     stream.rowsWithData = stream.header.height;
     stream.source = std::move(rows);
