@@ -360,9 +360,10 @@ constexpr OptionSpec Table[] = {
      .bind = Sets<&Options::force>},
     {.name = "--jobs", .shortName = 'j', .kind = ValueKind::Number, .valueName = "N",
      .fields = JobsField,
-     .help = "converts up to N pictures at once (default: the cores this process may run on); "
-             "the objects, messages and exit status are those of one at a time, in the "
-             "pictures' order",
+     .help = "converts up to N pictures at once (default: the cores this process may run on), "
+             "the cores that fewer pictures leave sharing the reading of each where its format "
+             "allows (TIFF); the objects, messages and exit status are those of one at a time, "
+             "in the pictures' order",
      .secondForm = SecondForm::Takes, .bind = Sets<&Options::jobs>},
     {.name = "--info",
      .help = "describes each GROB file given (either form), one line each on standard output: "
