@@ -761,6 +761,44 @@ TEST(FormatReaders, BmpRowsComeUprightBandAfterBand) {
     }
 }
 
+// Stack memory below the caller filled with a pattern, so that a read of memory a decoder never
+// set shows as that pattern rather than as the zeros a fresh stack often holds.
+[[gnu::noinline]] void SpoilTheStack() {
+    volatile uint8_t spoilt[64 << 10];
+    for (std::size_t k = 0; k < sizeof spoilt; ++k) spoilt[k] = 0xAA;
+}
+
+// A palette picture whose palette has fewer entries than its colour numbers reach: the numbers
+// past it are black, the same at every read (with one byte more before the pixels too, a file the
+// reader takes whole).
+TEST(FormatReaders, BmpColourNumbersPastAShortPaletteAreBlack) {
+    for (const uint32_t offset : {62u, 63u}) {
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> file(offset, 0);
+        const auto put32 = [&](std::size_t at, uint32_t v) {
+            for (int k = 0; k < 4; ++k) file[at + k] = static_cast<uint8_t>(v >> (8 * k));
+        };
+        file[0] = 'B';
+        file[1] = 'M';
+        put32(10, offset);
+        put32(14, 40);
+        put32(18, 4);  // 4 x 1
+        put32(22, 1);
+        file[26] = 1;
+        file[28] = 4;
+        const uint8_t entries[8] = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0};  // blue, green, red
+        std::copy(std::begin(entries), std::end(entries), file.begin() + 54);
+        file.insert(file.end(), {0x01, 0x2F, 0, 0});  // colour numbers 0, 1, 2, 15
+        put32(2, static_cast<uint32_t>(file.size()));
+        SpoilTheStack();
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(ReadBmpPicture(file.data(), file.size(), {}, picture, error)) << error;
+        EXPECT_EQ(picture.pixels,
+                  (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0, 0, 0, 0, 0}));
+    }
+}
+
 // A fault of a streaming reader's data found below its first rows comes with the row that meets
 // it, after the rows above were given; the whole picture's decoding is refused with its reason.
 TEST(FormatReaders, AFaultFoundPastTheFirstRowsComesWithItsRow) {
