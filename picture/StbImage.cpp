@@ -27,14 +27,20 @@ uint32_t Get32(const uint8_t* at) {
 // the pixels' offset, has fewer entries than its colour numbers reach: the file with black entries
 // added after the ones it has and its pixel offset moved by them, so that every colour number
 // finds an entry (stb_image would read the missing ones from memory it never set); empty when the
-// file needs none.
-std::vector<uint8_t> WithWholePalette(const uint8_t* data, int size) {
+// file needs none. `inside` is set when the pixels' offset lies inside the headers, where
+// stb_image counts the palette below zero and reads no entry at all.
+std::vector<uint8_t> WithWholePalette(const uint8_t* data, int size, bool& inside) {
+    inside = false;
     if (size < 30 || data[0] != 'B' || data[1] != 'M') return {};
     const uint32_t offset = Get32(data + 10);
     const uint32_t headerSize = Get32(data + 14);
     const int bits = data[28] | data[29] << 8;
     if (headerSize == 12 || (bits != 1 && bits != 4 && bits != 8)) return {};
-    if (offset < 14 + headerSize || offset > static_cast<uint32_t>(size)) return {};
+    if (headerSize > UINT32_MAX - 14 || offset < 14 + headerSize) {
+        inside = true;
+        return {};
+    }
+    if (offset > static_cast<uint32_t>(size)) return {};
     const uint32_t entries = (offset - 14 - headerSize) / 4;
     const uint32_t wanted = 1u << bits;
     if (entries == 0 || entries >= wanted) return {};  // none is refused by stb_image itself
@@ -51,7 +57,12 @@ std::vector<uint8_t> WithWholePalette(const uint8_t* data, int size) {
 }  // namespace
 
 uint8_t* DecodeStbBmp(const uint8_t* data, int size, int& width, int& height, const char*& reason) {
-    const std::vector<uint8_t> whole = WithWholePalette(data, size);
+    bool inside = false;
+    const std::vector<uint8_t> whole = WithWholePalette(data, size, inside);
+    if (inside) {  // refused as stb_image refuses a palette of no entries
+        reason = "Corrupt BMP";
+        return nullptr;
+    }
     if (!whole.empty() && whole.size() <= static_cast<std::size_t>(INT32_MAX)) {
         data = whole.data();
         size = static_cast<int>(whole.size());

@@ -770,11 +770,11 @@ TEST(FormatReaders, BmpRowsComeUprightBandAfterBand) {
 
 // A palette picture whose palette has fewer entries than its colour numbers reach: the numbers
 // past it are black, the same at every read (with one byte more before the pixels too, a file the
-// reader takes whole).
+// reader takes whole); one whose pixels begin inside its headers has no palette and is refused.
 TEST(FormatReaders, BmpColourNumbersPastAShortPaletteAreBlack) {
-    for (const uint32_t offset : {62u, 63u}) {
+    for (const uint32_t offset : {62u, 63u, 14u}) {
         SCOPED_TRACE(offset);
-        std::vector<uint8_t> file(offset, 0);
+        std::vector<uint8_t> file(std::max(offset, 62u), 0);
         const auto put32 = [&](std::size_t at, uint32_t v) {
             for (int k = 0; k < 4; ++k) file[at + k] = static_cast<uint8_t>(v >> (8 * k));
         };
@@ -793,6 +793,11 @@ TEST(FormatReaders, BmpColourNumbersPastAShortPaletteAreBlack) {
         SpoilTheStack();
         Picture picture;
         std::string error;
+        if (offset < 54) {
+            EXPECT_FALSE(ReadBmpPicture(file.data(), file.size(), {}, picture, error));
+            EXPECT_EQ(error, "bad BMP picture: Corrupt BMP");
+            continue;
+        }
         ASSERT_TRUE(ReadBmpPicture(file.data(), file.size(), {}, picture, error)) << error;
         EXPECT_EQ(picture.pixels,
                   (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0, 0, 0, 0, 0}));
