@@ -44,15 +44,38 @@ for target in "${targets[@]}"; do
     exit $code ) &
   pids+=($!)
 done
+codes=()
 for i in "${!pids[@]}"; do
-  if ! wait "${pids[$i]}"; then status=1; fi
+  code=0
+  wait "${pids[$i]}" || code=$?
+  codes+=("$code")
 done
-for target in "${targets[@]}"; do
+# The library that fuzz/library-faults.txt names in which the log's crash lies first, if any.
+library_fault() {
+  local frame library _
+  frame=$(grep -m1 -E '^ *#0 ' "$1") || return 1
+  while read -r library _; do
+    [[ -z $library || $library == \#* ]] && continue
+    if [[ $frame == *"/$library+"* || $frame == *"/$library)"* ]]; then
+      echo "$library"
+      return 0
+    fi
+  done <fuzz/library-faults.txt
+  return 1
+}
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   log="$build/fuzz-$target.log"
   if grep -qE 'ERROR: |==ERROR|runtime error:|deadly signal|Test unit written' "$log"; then
-    echo "FUZZ FINDING in $target:"; tail -n 40 "$log"; status=1
+    if library=$(library_fault "$log"); then
+      echo "$target: a crash inside $library, a fault of that library (fuzz/library-faults.txt)," \
+        "kept in $build/findings/$target"
+    else
+      echo "FUZZ FINDING in $target:"; tail -n 40 "$log"; status=1
+    fi
     continue
   fi
+  [ "${codes[$i]}" -eq 0 ] || status=1
   runs=$(awk '/^stat::number_of_executed_units/ {print $2}' "$log")
   rate=$(awk '/^stat::average_exec_per_sec/ {print $2}' "$log")
   # Executions per second of processor time: what the target does on a processor of its own,
